@@ -1,0 +1,158 @@
+// Conversion between JSON text and flat dictionaries: one JSON object to one
+// map of key to value and back. Member names are always text, so the work
+// here is converting keys; values go through nlohmann's own conversions.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "platform/Error.h"
+
+namespace stilts {
+
+class JsonUtlis {
+ public:
+  // Reads the JSON object in `json`. Never throws: failures are logged and
+  // the entries converted before the failing member are kept. Keys may be
+  // std::int32_t, std::uint32_t or std::string; any other key type is
+  // reported once per member and gives an empty map.
+  template <typename T1, typename T2>
+  static std::map<T1, T2> JsonToDic(std::string_view json);
+
+  // Writes `dic` as one JSON object, members in the map's order. Two keys with
+  // the same text form throw platform::Error; a failure of the writer itself
+  // (for instance text that is not UTF-8) is logged and gives "".
+  template <typename T1, typename T2>
+  static std::string DicToJson(const std::map<T1, T2>& dic);
+
+ private:
+  // Member name to key; both throw platform::Error on bad format or range.
+  static std::int32_t ParseInt32Key(std::string_view name);
+  static std::uint32_t ParseUInt32Key(std::string_view name);
+
+  static std::string QualifiedTypeName(const std::type_info& type);
+  static void LogUnhandledKeyType(const std::type_info& type);
+  static void LogParseError(std::string_view message);
+  static void LogWriteError(std::string_view message);
+
+  template <typename T>
+  static constexpr bool kReadableKey =
+      std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::uint32_t> ||
+      std::is_same_v<T, std::string>;
+
+  template <typename T>
+  static T ReadKey(const std::string& name);
+
+  template <typename T>
+  static std::string KeyText(const T& key);
+};
+
+template <typename T1, typename T2>
+std::map<T1, T2> JsonUtlis::JsonToDic(std::string_view json) {
+  std::map<T1, T2> result;
+  try {
+    // Every value is converted before any key is looked at, so a bad value
+    // anywhere leaves the map empty. ordered_json keeps the text's order.
+    const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(json);
+    if (!doc.is_object()) {
+      throw platform::Error(std::string("expected a JSON object, got ") + doc.type_name());
+    }
+    std::vector<std::pair<std::string, T2>> members;
+    members.reserve(doc.size());
+    for (const auto& [name, value] : doc.items()) {
+      members.emplace_back(name, value.template get<T2>());
+    }
+
+    for (auto& [name, value] : members) {
+      if constexpr (kReadableKey<T1>) {
+        if (!result.emplace(ReadKey<T1>(name), std::move(value)).second) {
+          throw platform::Error("member '" + name + "' repeats an earlier key");
+        }
+      } else {
+        LogUnhandledKeyType(typeid(T1));
+      }
+    }
+  } catch (const std::exception& e) {
+    LogParseError(e.what());
+  } catch (...) {
+    LogParseError("unknown error");
+  }
+  return result;
+}
+
+template <typename T1, typename T2>
+std::string JsonUtlis::DicToJson(const std::map<T1, T2>& dic) {
+  // Gathering the names is outside the try: a clash is the caller's fault
+  // and reaches the caller.
+  std::vector<std::pair<std::string, const T2*>> members;
+  members.reserve(dic.size());
+  std::set<std::string> seen;
+  for (const auto& [key, value] : dic) {
+    std::string name = KeyText(key);
+    if (!seen.insert(name).second) {
+      throw platform::Error("two keys share the member name '" + name + "'");
+    }
+    members.emplace_back(std::move(name), &value);
+  }
+
+  try {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : members) doc[name] = *value;
+    return doc.dump();
+  } catch (const std::exception& e) {
+    LogWriteError(e.what());
+  } catch (...) {
+    LogWriteError("unknown error");
+  }
+  return {};
+}
+
+template <typename T>
+T JsonUtlis::ReadKey(const std::string& name) {
+  if constexpr (std::is_same_v<T, std::int32_t>) {
+    return ParseInt32Key(name);
+  } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+    return ParseUInt32Key(name);
+  } else {
+    return name;
+  }
+}
+
+template <typename T>
+std::string JsonUtlis::KeyText(const T& key) {
+  if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    return std::string(std::string_view(key));
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return key ? "true" : "false";
+  } else if constexpr (std::is_same_v<T, char>) {
+    return std::string(1, key);
+  } else if constexpr (std::is_integral_v<T>) {
+    return std::to_string(key);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    // Shortest form that reads back to the same number, so distinct keys
+    // keep distinct names ("0.1", not to_string's "0.100000").
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, key).ptr;
+    return std::string(buffer, end);
+  } else {
+    static_assert(
+        requires(std::ostream & out) { out << key; },
+        "a key needs a text form: string-like, numeric or printable with <<");
+    std::ostringstream out;
+    out << key;
+    return out.str();
+  }
+}
+
+}  // namespace stilts
