@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and plays the game: in a window when there
+# is a display, otherwise headless with the autoplay bot. Arguments go to the game.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/deps.sh
+JOBS=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$JOBS" --target stilts
+if [ $# -gt 0 ]; then
+  exec ./build/stilts "$@"
+fi
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec ./build/stilts
+fi
+exec ./build/stilts --headless --autoplay

@@ -1,0 +1,9 @@
+#include "ads/AdsComponents.h"
+
+#include "platform/ComponentRegistry.h"
+
+namespace stilts {
+
+void RegisterAdsComponents(platform::ComponentRegistry& /*registry*/) {}
+
+}  // namespace stilts

@@ -1,0 +1,22 @@
+#include "app/Components.h"
+
+#include "ads/AdsComponents.h"
+#include "game/GameplayComponents.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/PlatformComponents.h"
+#include "ui/UiComponents.h"
+
+namespace stilts {
+
+void RegisterAllComponents() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto& r = platform::ComponentRegistry::Instance();
+  platform::RegisterPlatformComponents(r);
+  RegisterGameplayComponents(r);
+  RegisterUiComponents(r);
+  RegisterAdsComponents(r);
+}
+
+}  // namespace stilts

@@ -1,0 +1,20 @@
+// A camera: the view from its node, with a vertical field of view in degrees.
+#pragma once
+
+#include "platform/Color.h"
+#include "platform/Component.h"
+
+namespace platform {
+
+class Camera : public Component {
+ public:
+  float fieldOfView = 60;
+  float nearClip = 0.1f;
+  float farClip = 500;
+  Color background{0.55f, 0.78f, 0.95f, 1};
+
+  // The enabled camera of the active scene tagged "MainCamera", else the first enabled one.
+  static Camera* Main();
+};
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// Facts of the device the game runs on: its system language (as the numeric
+// codes of the host's language list) and the master audio volume.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// The host's system-language numbers that the game knows by name.
+namespace SystemLanguage {
+constexpr int Chinese = 6;
+constexpr int English = 10;
+constexpr int French = 14;
+constexpr int German = 15;
+constexpr int Japanese = 22;
+constexpr int ChineseSimplified = 40;
+constexpr int ChineseTraditional = 41;
+constexpr int Unknown = 42;
+}  // namespace SystemLanguage
+
+class Device {
+ public:
+  static int GetSystemLanguage();
+  static void SetSystemLanguage(int code);
+  // Code of a locale name such as "zh_CN.UTF-8", "en_US", "fr"; Unknown otherwise.
+  static int LanguageFromLocale(std::string_view locale);
+  // Code from the LANGUAGE / LC_ALL / LC_MESSAGES / LANG environment variables.
+  static int LanguageFromEnvironment();
+
+  static float MasterVolume();  // 1 until something sets it
+  static void SetMasterVolume(float v);
+};
+
+}  // namespace platform

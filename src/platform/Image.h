@@ -1,0 +1,18 @@
+// A filled rectangle, optionally with a simple icon drawn on it.
+#pragma once
+
+#include <string>
+
+#include "platform/Color.h"
+#include "platform/Widget.h"
+
+namespace platform {
+
+class Image : public Widget {
+ public:
+  Color color{1, 1, 1, 1};
+  std::string icon;   // "", "coin", "gear", "speaker", "mute", "play", "arrow-left", "arrow-right", ...
+  bool rounded = true;
+};
+
+}  // namespace platform

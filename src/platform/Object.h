@@ -1,0 +1,67 @@
+// Base of every scene object (nodes and components) and the safe references
+// between them. A reference is an index into one object table plus the
+// generation of that slot: once the object is gone the generation moves on,
+// so a stale reference reads as empty instead of dangling.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Object;
+
+struct ObjectId {
+  uint32_t index = 0;  // 0 is never a live slot
+  uint32_t generation = 0;
+  bool operator==(const ObjectId&) const = default;
+};
+
+class ObjectTable {
+ public:
+  static ObjectId Register(Object* obj);
+  static void Unregister(ObjectId id);
+  static Object* Lookup(ObjectId id);
+  static size_t LiveCount();
+};
+
+class Object {
+ public:
+  Object();
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  ObjectId Id() const { return id_; }
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+ protected:
+  std::string name_;
+
+ private:
+  ObjectId id_;
+};
+
+// A reference to an object that knows when the object is gone.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* obj) : id_(obj ? static_cast<const Object*>(obj)->Id() : ObjectId{}) {}
+
+  T* Get() const { return static_cast<T*>(ObjectTable::Lookup(id_)); }
+  T* operator->() const { return Get(); }
+  T& operator*() const { return *Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  bool operator==(const Ref& o) const { return id_ == o.id_; }
+  ObjectId Id() const { return id_; }
+  void Reset() { id_ = {}; }
+
+ private:
+  ObjectId id_;
+};
+
+}  // namespace platform
