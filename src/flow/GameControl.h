@@ -1,0 +1,55 @@
+// The controller of one level attempt: its state, its start, the finish
+// steps it counts, and its end as a win or as a ragdoll death.
+#pragma once
+
+#include <vector>
+
+#include "flow/GameState.h"
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Object.h"
+
+namespace platform {
+class Rigidbody;
+class RagdollController;
+}  // namespace platform
+
+namespace stilts {
+
+class BlockList;
+class BlockData;
+
+class GameControl : public platform::Component {
+ public:
+  // Filled when the component starts, before the first frame.
+  static platform::Ref<GameControl> Inst;
+
+  platform::Ref<BlockList> BlockListLeft;
+  platform::Ref<BlockList> BlockListRight;
+  std::vector<platform::Ref<BlockData>> initItemRight;
+  std::vector<platform::Ref<BlockData>> initItemLeft;
+  platform::Ref<platform::Rigidbody> player;
+  platform::Ref<platform::RagdollController> ragdollController;
+  GameState gameState = GameState::NONE;
+  float DeadForceFow = 5;
+  float DeadForceUp = 5;
+  int32_t DelayTime = 0;
+  int32_t GameWinCount = 0;
+
+  void GameEnding();
+  void GamePass();
+  void GameOver();
+
+  void Start() override;
+  void Update() override;
+
+  static void Describe(platform::ComponentType<GameControl>& t);
+
+ private:
+  void GameStart();
+  void PlayerDie();
+
+  int32_t _deadTimes = 0;
+};
+
+}  // namespace stilts

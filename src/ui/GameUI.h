@@ -1,0 +1,58 @@
+// The in-game display (the instance side) and the progress store (the static
+// side): level, coins, the short coin form and the reward of an attempt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Object.h"
+
+namespace platform {
+class Node;
+class Text;
+}  // namespace platform
+
+namespace stilts {
+
+class GameUI : public platform::Component {
+ public:
+  // --- progress store
+  static int GetLevel();
+  static void AddLevel();
+  static std::string GetCoinStr();
+  static int GetCoin();
+  static void AddCoin(int64_t value);
+  static void SubtractCoin(int64_t value);
+  static std::string FormatNumber(int64_t num);
+  static float GetGameRewardCoin(bool win);
+  static bool UpdateCoin;
+
+  // --- in-game display
+  static platform::Ref<GameUI> Inst;
+  platform::Ref<platform::Node> Tip;
+  int EndState = -1;
+  std::vector<platform::Ref<platform::Node>> Levels;
+  std::vector<platform::Ref<platform::Node>> Players;
+
+  void Init();
+  void Play();
+  void Gameover(bool win);
+  void ShowReward(float coin);
+  void HideFx();
+  static void BtnClose(const std::vector<platform::Node*>& panels);
+
+  void Awake() override;
+  void Start() override;
+  void FixedUpdate() override;
+
+  static void Describe(platform::ComponentType<GameUI>& t);
+
+ private:
+  platform::Routine ClearCoinFlagLater();
+  platform::Ref<platform::Text> _coin;
+};
+
+}  // namespace stilts
