@@ -4,6 +4,7 @@
 #include "game/GameplayComponents.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/PlatformComponents.h"
+#include "player/MotionComponents.h"
 #include "ui/UiComponents.h"
 
 namespace stilts {
@@ -15,6 +16,7 @@ void RegisterAllComponents() {
   auto& r = platform::ComponentRegistry::Instance();
   platform::RegisterPlatformComponents(r);
   RegisterGameplayComponents(r);
+  RegisterMotionComponents(r);
   RegisterUiComponents(r);
   RegisterAdsComponents(r);
 }

@@ -1,4 +1,4 @@
-// Registration of the game flow, blocks, feet, runner, turns, legs and camera for scene files.
+// Registration of the game flow, the blocks, the columns and the feet for scene files.
 #pragma once
 
 namespace platform {
