@@ -42,7 +42,9 @@ bool Animator::TriggerPending(const std::string& name) const {
   return it != triggers_.end() && it->second;
 }
 
-void Animator::ResetTrigger(const std::string& name) { triggers_.erase(name); }
+void Animator::ResetTrigger(const std::string& name) {
+  triggers_.erase(name);
+}
 
 void Animator::Play(const std::string& state) {
   if (!Find(state)) return;
@@ -58,7 +60,8 @@ int Animator::PlayCount(const std::string& state) const {
 
 void Animator::Start() {
   if (current_.empty()) {
-    const std::string& d = defaultState.empty() && !states.empty() ? states.front().name : defaultState;
+    const std::string& d =
+        defaultState.empty() && !states.empty() ? states.front().name : defaultState;
     if (Find(d)) {
       current_ = d;
       time_ = 0;
@@ -113,6 +116,8 @@ void Animator::OnAnimatorUpdate() {
   ApplyPose(off, rot);
 }
 
-void Animator::OnDisable() { ApplyPose({}, {}); }
+void Animator::OnDisable() {
+  ApplyPose({}, {});
+}
 
 }  // namespace platform

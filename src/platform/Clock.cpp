@@ -30,8 +30,12 @@ void Clock::Advance(std::chrono::milliseconds d) {
   State().at += d;
 }
 
-void Clock::UseWallClock() { State().frozen = false; }
-bool Clock::IsFrozen() { return State().frozen; }
+void Clock::UseWallClock() {
+  State().frozen = false;
+}
+bool Clock::IsFrozen() {
+  return State().frozen;
+}
 
 std::string Clock::Format(LocalDateTime t) {
   std::time_t tt = std::chrono::system_clock::to_time_t(t);

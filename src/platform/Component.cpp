@@ -21,8 +21,12 @@ RoutineId Component::StartRoutine(Routine routine) {
   return Runtime::Current().StartRoutine(this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineId id) { Runtime::Current().StopRoutine(id); }
-void Component::StopAllRoutines() { Runtime::Current().StopRoutinesOf(this); }
+void Component::StopRoutine(RoutineId id) {
+  Runtime::Current().StopRoutine(id);
+}
+void Component::StopAllRoutines() {
+  Runtime::Current().StopRoutinesOf(this);
+}
 
 void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
   h.promise().wait = RoutineWait::Seconds;

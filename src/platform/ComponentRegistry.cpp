@@ -32,7 +32,8 @@ float ReadFloat(const Json& j) {
 
 static void ReadFloats(const Json& j, float* out, size_t n, const char* what) {
   if (!j.is_array() || j.size() != n)
-    throw FieldError(std::string("expected ") + what + ", a list of " + std::to_string(n) + " numbers");
+    throw FieldError(std::string("expected ") + what + ", a list of " + std::to_string(n) +
+                     " numbers");
   for (size_t i = 0; i < n; ++i) out[i] = ReadFloat(j[i]);
 }
 

@@ -14,13 +14,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/Color.h"
 #include "platform/Component.h"
@@ -71,7 +70,9 @@ struct IsVector<std::vector<T, A>> : std::true_type {
   using Elem = T;
 };
 template <class T>
-concept Record = requires(RecordType<T>& r) { T::Describe(r); };
+concept Record = requires(RecordType<T>& r) {
+  T::Describe(r);
+};
 
 const std::map<std::string, int>* EnumNames(std::type_index t);
 std::string JsonTypeName(const Json& j);
@@ -93,7 +94,9 @@ class RecordType {
   using Reader = std::function<void(R&, const Json&, LoadContext&)>;
   template <class F>
   RecordType& Field(const std::string& name, F R::*member) {
-    readers_[name] = [member](R& r, const Json& j, LoadContext& ctx) { ReadField(j, r.*member, ctx); };
+    readers_[name] = [member](R& r, const Json& j, LoadContext& ctx) {
+      ReadField(j, r.*member, ctx);
+    };
     return *this;
   }
   const std::map<std::string, Reader>& Readers() const { return readers_; }
@@ -115,7 +118,8 @@ const RecordType<R>& RecordInfo() {
 template <class F>
 void ReadField(const Json& j, F& out, LoadContext& ctx) {
   if constexpr (std::is_same_v<F, bool>) {
-    if (!j.is_boolean()) throw FieldError("expected true or false, found " + detail::JsonTypeName(j));
+    if (!j.is_boolean())
+      throw FieldError("expected true or false, found " + detail::JsonTypeName(j));
     out = j.get<bool>();
   } else if constexpr (std::is_enum_v<F>) {
     if (j.is_number_integer()) {
@@ -130,7 +134,8 @@ void ReadField(const Json& j, F& out, LoadContext& ctx) {
       throw FieldError("expected a name or a number, found " + detail::JsonTypeName(j));
     }
   } else if constexpr (std::is_integral_v<F>) {
-    if (!j.is_number_integer()) throw FieldError("expected an integer, found " + detail::JsonTypeName(j));
+    if (!j.is_number_integer())
+      throw FieldError("expected an integer, found " + detail::JsonTypeName(j));
     out = j.get<F>();
   } else if constexpr (std::is_floating_point_v<F>) {
     out = static_cast<F>(detail::ReadFloat(j));
@@ -149,7 +154,8 @@ void ReadField(const Json& j, F& out, LoadContext& ctx) {
       out = nullptr;
       return;
     }
-    if (!j.is_string()) throw FieldError("expected a reference (a path), found " + detail::JsonTypeName(j));
+    if (!j.is_string())
+      throw FieldError("expected a reference (a path), found " + detail::JsonTypeName(j));
     std::string ref = j.get<std::string>();
     Node* from = ctx.CurrentNode();
     std::string place = ctx.CurrentPlace();
@@ -176,8 +182,8 @@ void ReadField(const Json& j, F& out, LoadContext& ctx) {
           }
         }
         if (!found)
-          throw FieldError("node \"" + path + "\" has no " + (type.empty() ? std::string("matching") : type) +
-                           " component");
+          throw FieldError("node \"" + path + "\" has no " +
+                           (type.empty() ? std::string("matching") : type) + " component");
         *target = Ref<T>(found);
       }
       (void)place;
@@ -231,8 +237,11 @@ class ComponentType {
     return *this;
   }
   // A field set through code (for values that are not plain members).
-  ComponentType& Custom(const std::string& name, std::function<void(T&, const Json&, LoadContext&)> fn) {
-    info_.fields[name] = [fn](Component* c, const Json& j, LoadContext& ctx) { fn(*static_cast<T*>(c), j, ctx); };
+  ComponentType& Custom(const std::string& name,
+                        std::function<void(T&, const Json&, LoadContext&)> fn) {
+    info_.fields[name] = [fn](Component* c, const Json& j, LoadContext& ctx) {
+      fn(*static_cast<T*>(c), j, ctx);
+    };
     return *this;
   }
 
@@ -254,7 +263,7 @@ class ComponentRegistry {
     info.fields.clear();
     byType_[info.type] = name;
     ComponentType<T> t(info);
-    if constexpr (requires(ComponentType<T>& x) { T::Describe(x); }) T::Describe(t);
+    if constexpr (requires(ComponentType<T> & x) { T::Describe(x); }) T::Describe(t);
     return t;
   }
   template <class E>

@@ -16,8 +16,12 @@ DeviceState& State() {
 }
 }  // namespace
 
-int Device::GetSystemLanguage() { return State().language; }
-void Device::SetSystemLanguage(int code) { State().language = code; }
+int Device::GetSystemLanguage() {
+  return State().language;
+}
+void Device::SetSystemLanguage(int code) {
+  State().language = code;
+}
 
 int Device::LanguageFromLocale(std::string_view loc) {
   std::string l(loc);
@@ -47,7 +51,11 @@ int Device::LanguageFromEnvironment() {
   return SystemLanguage::English;
 }
 
-float Device::MasterVolume() { return State().volume; }
-void Device::SetMasterVolume(float v) { State().volume = v; }
+float Device::MasterVolume() {
+  return State().volume;
+}
+void Device::SetMasterVolume(float v) {
+  State().volume = v;
+}
 
 }  // namespace platform

@@ -11,7 +11,8 @@ namespace platform {
 class Image : public Widget {
  public:
   Color color{1, 1, 1, 1};
-  std::string icon;   // "", "coin", "gear", "speaker", "mute", "play", "arrow-left", "arrow-right", ...
+  std::string
+      icon;  // "", "coin", "gear", "speaker", "mute", "play", "arrow-left", "arrow-right", ...
   bool rounded = true;
 };
 

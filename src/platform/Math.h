@@ -68,7 +68,9 @@ struct Vec3 {
   static constexpr Vec3 Right() { return {1, 0, 0}; }
 };
 
-inline constexpr Vec3 operator*(float s, Vec3 v) { return v * s; }
+inline constexpr Vec3 operator*(float s, Vec3 v) {
+  return v * s;
+}
 
 std::string ToString(Vec3 v);  // "(x, y, z)" with two decimals
 
@@ -115,7 +117,11 @@ struct Mat4 {
   float At(int row, int col) const { return m[col * 4 + row]; }
 };
 
-inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+inline float Clamp01(float v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * t;
+}
 
 }  // namespace platform

@@ -7,7 +7,9 @@
 
 namespace platform {
 
-Node::Node(std::string name) { name_ = std::move(name); }
+Node::Node(std::string name) {
+  name_ = std::move(name);
+}
 
 Node::~Node() {
   // Children first, then our own components, so that nothing sees a half-gone parent.
@@ -25,7 +27,8 @@ void Node::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool was = ActiveInHierarchy();
   activeSelf_ = active;
-  if (scene_ && scene_->Started() && Runtime::Exists()) Runtime::Current().OnActiveChanged(this, was);
+  if (scene_ && scene_->Started() && Runtime::Exists())
+    Runtime::Current().OnActiveChanged(this, was);
 }
 
 Node* Node::GetChild(int index) const {

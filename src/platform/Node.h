@@ -35,7 +35,9 @@ class Node : public Object {
   void SetActive(bool active);
 
   // --- hierarchy
-  Node* Parent() const { return parent_ && !parent_->isSceneRoot_ ? parent_ : nullptr; }  // nullptr at top level
+  Node* Parent() const {
+    return parent_ && !parent_->isSceneRoot_ ? parent_ : nullptr;
+  }  // nullptr at top level
   Node* RawParent() const { return parent_; }
   int ChildCount() const { return static_cast<int>(children_.size()); }
   Node* GetChild(int index) const;

@@ -51,9 +51,13 @@ Object* ObjectTable::Lookup(ObjectId id) {
   return s.generation == id.generation ? s.obj : nullptr;
 }
 
-size_t ObjectTable::LiveCount() { return TheTable().live; }
+size_t ObjectTable::LiveCount() {
+  return TheTable().live;
+}
 
 Object::Object() : id_(ObjectTable::Register(this)) {}
-Object::~Object() { ObjectTable::Unregister(id_); }
+Object::~Object() {
+  ObjectTable::Unregister(id_);
+}
 
 }  // namespace platform

@@ -11,7 +11,9 @@ std::mt19937_64& Engine() {
 }
 }  // namespace
 
-void RandomSource::Seed(uint64_t seed) { Engine().seed(seed); }
+void RandomSource::Seed(uint64_t seed) {
+  Engine().seed(seed);
+}
 
 int RandomSource::Range(int lo, int hi) {
   if (hi <= lo) return lo;

@@ -75,7 +75,9 @@ struct WaitForFixedUpdate {
 // Resumes after the per-frame updates of the next frame.
 struct WaitForNextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = RoutineWait::NextFrame; }
+  void await_suspend(Routine::Handle h) const noexcept {
+    h.promise().wait = RoutineWait::NextFrame;
+  }
   void await_resume() const noexcept {}
 };
 

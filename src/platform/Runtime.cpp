@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/Error.h"
@@ -42,7 +41,8 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   contentDir_ = options_.contentDir;
   if (contentDir_.empty()) {
     const char* env = std::getenv("STILTS_CONTENT_DIR");
-    contentDir_ = env && *env ? std::filesystem::path(env) : std::filesystem::path(STILTS_CONTENT_DIR);
+    contentDir_ =
+        env && *env ? std::filesystem::path(env) : std::filesystem::path(STILTS_CONTENT_DIR);
   }
   Time::Mutable() = Time::State{};
   Input::Set(FrameInput{}, false);
@@ -73,7 +73,9 @@ Runtime& Runtime::Current() {
   if (!g_current) throw Error("no Runtime");
   return *g_current;
 }
-bool Runtime::Exists() { return g_current != nullptr; }
+bool Runtime::Exists() {
+  return g_current != nullptr;
+}
 
 void Runtime::SetScreenSize(int w, int h) {
   options_.screenWidth = w;
@@ -125,8 +127,12 @@ void Runtime::RegisterSceneBuilder(const std::string& name, SceneBuilder builder
   builders_[name] = std::move(builder);
 }
 
-void Runtime::RequestLoad(const std::string& name) { pendingLoad_ = name; }
-void Runtime::RequestLoad(int buildIndex) { pendingLoad_ = buildIndex; }
+void Runtime::RequestLoad(const std::string& name) {
+  pendingLoad_ = name;
+}
+void Runtime::RequestLoad(int buildIndex) {
+  pendingLoad_ = buildIndex;
+}
 
 std::unique_ptr<Scene> Runtime::BuildScene(const std::string& name) {
   auto scene = std::make_unique<Scene>(name, BuildIndexOf(name));
@@ -359,7 +365,8 @@ void Runtime::ResumeRoutines(RoutineWait kind) {
     auto& p = s.handle.promise();
     bool due = false;
     if (kind == RoutineWait::Seconds)
-      due = (p.wait == RoutineWait::Seconds && now >= p.resumeAt) || p.wait == RoutineWait::NextFrame;
+      due =
+          (p.wait == RoutineWait::Seconds && now >= p.resumeAt) || p.wait == RoutineWait::NextFrame;
     else
       due = p.wait == kind;
     if (!due) continue;
@@ -389,7 +396,9 @@ void Runtime::CollectFinishedRoutines() {
 
 // --- frame
 
-void Runtime::SetInput(const FrameInput& input) { input_ = input; }
+void Runtime::SetInput(const FrameInput& input) {
+  input_ = input;
+}
 
 bool Runtime::ComputePointerOverUI(const FrameInput& in) const {
   return Widget::IsPointerOverControl(in.pointer);

@@ -8,15 +8,21 @@ Scene::Scene(std::string name, int buildIndex)
   root_->SetSceneRecursive(this);
 }
 
-Scene::~Scene() { ReleaseNodes(); }
+Scene::~Scene() {
+  ReleaseNodes();
+}
 
-void Scene::ReleaseNodes() { root_->ChildrenStorage().clear(); }
+void Scene::ReleaseNodes() {
+  root_->ChildrenStorage().clear();
+}
 
 Node* Scene::CreateNode(std::string name, Node* parent) {
   return (parent ? parent : root_.get())->CreateChild(std::move(name));
 }
 
-Node* Scene::Find(std::string_view path) const { return root_->Find(path); }
+Node* Scene::Find(std::string_view path) const {
+  return root_->Find(path);
+}
 
 static Node* FindByNameIn(Node* n, std::string_view name, bool includeInactive) {
   for (int i = 0; i < n->ChildCount(); ++i) {
@@ -44,6 +50,8 @@ static size_t CountNodes(const Node* n) {
   return c;
 }
 
-size_t Scene::NodeCount() const { return CountNodes(root_.get()) - 1; }
+size_t Scene::NodeCount() const {
+  return CountNodes(root_.get()) - 1;
+}
 
 }  // namespace platform

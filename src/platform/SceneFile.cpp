@@ -217,9 +217,9 @@ void Loader::AddComponents(const Json& list, Node* n) {
 Node* Loader::BuildNode(const Json& rawDesc, Node* parent, int depth) {
   if (depth > 64) Fail("nodes nest too deep");
   Json d = Expand(rawDesc, 0);
-  static const std::set<std::string> kKeys = {"name",     "tag",        "layer",    "active",
-                                              "position", "rotation",   "scale",    "components",
-                                              "children", "generate",   "//"};
+  static const std::set<std::string> kKeys = {"name",     "tag",      "layer", "active",
+                                              "position", "rotation", "scale", "components",
+                                              "children", "generate", "//"};
   for (auto it = d.begin(); it != d.end(); ++it)
     if (!kKeys.count(it.key())) Fail("unknown key \"" + it.key() + "\"");
   std::string name = "Node";
@@ -238,8 +238,9 @@ Node* Loader::BuildNode(const Json& rawDesc, Node* parent, int depth) {
   }
   if (d.contains("layer")) {
     const Json& l = d["layer"];
-    int layer = l.is_number_integer() ? l.get<int>()
-                                      : (l.is_string() ? Layers::NameToLayer(l.get<std::string>()) : -1);
+    int layer = l.is_number_integer()
+                    ? l.get<int>()
+                    : (l.is_string() ? Layers::NameToLayer(l.get<std::string>()) : -1);
     if (layer < 0 || layer >= Layers::kCount) Fail("unknown layer " + l.dump());
     n->SetLayer(layer);
   }
@@ -255,7 +256,8 @@ Node* Loader::BuildNode(const Json& rawDesc, Node* parent, int depth) {
     if (!g.is_object() || !g.contains("type") || !g["type"].is_string())
       Fail("\"generate\" needs a \"type\"");
     auto it = Generators().find(g["type"].get<std::string>());
-    if (it == Generators().end()) Fail("unknown generator \"" + g["type"].get<std::string>() + "\"");
+    if (it == Generators().end())
+      Fail("unknown generator \"" + g["type"].get<std::string>() + "\"");
     try {
       it->second(g, n, *this);
     } catch (const PlaceError&) {

@@ -8,7 +8,8 @@
 //                                    "anmPlayer": "Player/Model:Animator" } ],
 //                  "children": [ ... ] },
 //                { "include": "prefabs/cube.json", "name": "Cube1", "position": [1, 0, 0] },
-//                { "name": "Track", "generate": { "type": "Track", "file": "levels/01.track" } } ] }
+//                { "name": "Track", "generate": { "type": "Track", "file": "levels/01.track" } } ]
+//                }
 //
 // References are paths from the top of the scene ("Canvas/Coin/Text"), or
 // relative to the node holding the field ("./Child", "../Sibling"), with an
@@ -18,9 +19,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "platform/ComponentRegistry.h"
 #include "platform/Scene.h"

@@ -7,9 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/Log.h"
 
@@ -157,9 +156,15 @@ void Store::OpenInMemory() {
   S().inMemory = true;
 }
 
-bool Store::IsOpen() { return S().open; }
-const std::filesystem::path& Store::FilePath() { return S().file; }
-const std::filesystem::path& Store::MovedAsidePath() { return S().movedAside; }
+bool Store::IsOpen() {
+  return S().open;
+}
+const std::filesystem::path& Store::FilePath() {
+  return S().file;
+}
+const std::filesystem::path& Store::MovedAsidePath() {
+  return S().movedAside;
+}
 
 int32_t Store::GetInt(const std::string& key, int32_t def) {
   auto it = S().values.find(key);
@@ -174,7 +179,9 @@ void Store::SetInt(const std::string& key, int32_t value) {
   WriteFile();
 }
 
-bool Store::HasKey(const std::string& key) { return S().values.count(key) > 0; }
+bool Store::HasKey(const std::string& key) {
+  return S().values.count(key) > 0;
+}
 
 void Store::DeleteKey(const std::string& key) {
   if (S().values.erase(key)) WriteFile();
@@ -185,7 +192,8 @@ void Store::DeleteAll() {
   WriteFile();
 }
 
-const std::map<std::string, int32_t>& Store::All() { return S().values; }
+const std::map<std::string, int32_t>& Store::All() {
+  return S().values;
+}
 
 }  // namespace platform
-

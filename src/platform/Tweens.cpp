@@ -46,7 +46,7 @@ struct Manager {
   std::vector<Slot> slots = std::vector<Slot>(1);
   std::vector<uint32_t> free;
   std::vector<uint32_t> pendingFree;  // reusable once dropped from the order
-  std::vector<uint32_t> order;  // live tweens in creation order
+  std::vector<uint32_t> order;        // live tweens in creation order
   size_t live = 0;
 };
 
@@ -140,7 +140,9 @@ bool Apply(Slot& s, float f) {
   return true;
 }
 
-Tween Make(uint32_t index) { return Tween::FromSlot(index, M().slots[index].generation); }
+Tween Make(uint32_t index) {
+  return Tween::FromSlot(index, M().slots[index].generation);
+}
 
 void Link(Slot& s, const Object* obj) {
   if (!obj) return;
@@ -150,7 +152,9 @@ void Link(Slot& s, const Object* obj) {
 
 }  // namespace
 
-bool Tween::IsPlaying() const { return Resolve(index_, generation_) != nullptr; }
+bool Tween::IsPlaying() const {
+  return Resolve(index_, generation_) != nullptr;
+}
 
 void Tween::Kill() const {
   if (Resolve(index_, generation_)) Release(index_);
@@ -166,8 +170,8 @@ const Tween& Tween::OnComplete(std::function<void()> action) const {
   return *this;
 }
 
-Tween Tweens::To(const std::function<float()>& getter, std::function<void(float)> setter,
-                 float end, float duration, const Object* link) {
+Tween Tweens::To(const std::function<float()>& getter, std::function<void(float)> setter, float end,
+                 float duration, const Object* link) {
   return FromTo(getter(), end, duration, std::move(setter), link);
 }
 
@@ -276,6 +280,8 @@ void Tweens::KillAll() {
   m.pendingFree.clear();
 }
 
-size_t Tweens::LiveCount() { return M().live; }
+size_t Tweens::LiveCount() {
+  return M().live;
+}
 
 }  // namespace platform

@@ -36,7 +36,9 @@ void Widget::OnDisable() {
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }
 
-const std::vector<Widget*>& Widget::Targets() { return Registry(); }
+const std::vector<Widget*>& Widget::Targets() {
+  return Registry();
+}
 
 float Widget::CanvasScale() {
   if (!Runtime::Exists()) return 1.0f;
@@ -79,7 +81,9 @@ Widget* Widget::TopmostAt(Vec2 p) {
   return best;
 }
 
-bool Widget::IsPointerOverControl(Vec2 p) { return TopmostAt(p) != nullptr; }
+bool Widget::IsPointerOverControl(Vec2 p) {
+  return TopmostAt(p) != nullptr;
+}
 
 void Widget::ProcessPointer(bool down, bool up, Vec2 p) {
   if (down) Pressed() = Ref<Button>(dynamic_cast<Button*>(TopmostAt(p)));
@@ -90,7 +94,9 @@ void Widget::ProcessPointer(bool down, bool up, Vec2 p) {
   }
 }
 
-bool Button::Clickable() const { return interactable && IsActiveAndEnabled(); }
+bool Button::Clickable() const {
+  return interactable && IsActiveAndEnabled();
+}
 
 bool Button::Click() {
   if (!Clickable()) return false;

@@ -54,8 +54,8 @@ TEST_F(RuntimeTest, EveryComponentIsCreatedAndEnabledBeforeAnyStarts) {
   h.Start();
   h.Step();
   std::vector<std::string> head(Journal().begin(), Journal().begin() + 6);
-  EXPECT_EQ(head, (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "a.Start",
-                                            "b.Start"}));
+  EXPECT_EQ(head, (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable",
+                                            "a.Start", "b.Start"}));
 }
 
 TEST_F(RuntimeTest, FrameRunsFixedStepsThenUpdateThenLateUpdate) {
@@ -126,7 +126,8 @@ TEST_F(RuntimeTest, SceneLoadHappensAtEndOfFrameAndKeepsSurvivors) {
     s.CreateNode("Keep")->AddComponent<Recorder>()->tag = "keep";
     s.CreateNode("Gone")->AddComponent<Recorder>()->tag = "gone";
   });
-  h.Rt().RegisterSceneBuilder("Two", [](Scene& s) { s.CreateNode("Fresh")->AddComponent<Recorder>()->tag = "fresh"; });
+  h.Rt().RegisterSceneBuilder(
+      "Two", [](Scene& s) { s.CreateNode("Fresh")->AddComponent<Recorder>()->tag = "fresh"; });
   h.Rt().LoadSceneNow("One");
   h.Step();
   Node* keep = h.Find("Keep");

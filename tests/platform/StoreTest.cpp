@@ -38,15 +38,13 @@ TEST(StoreTest, DamagedFileIsMovedAsideWithAWarningNamingBothPaths) {
     const char* content;
   };
   for (Case c : {Case{"truncated", "{\"Level\": 4, \"0Co"}, Case{"not an object", "[1, 2]"},
-                 Case{"text value", "{\"Level\": \"four\"}"}, Case{"too large", "{\"0Coin\": 99999999999}"},
-                 Case{"binary", "\x01\x02\xff"}}) {
+                 Case{"text value", "{\"Level\": \"four\"}"},
+                 Case{"too large", "{\"0Coin\": 99999999999}"}, Case{"binary", "\x01\x02\xff"}}) {
     SCOPED_TRACE(c.name);
     Harness h;
     auto dir = h.TempDir() / "data";
     std::filesystem::create_directories(dir);
-    {
-      std::ofstream(dir / "progress.json") << c.content;
-    }
+    { std::ofstream(dir / "progress.json") << c.content; }
     Store::Open(dir);
     EXPECT_EQ(Store::GetInt("Level", 1), 1) << "starts from defaults";
     auto aside = Store::MovedAsidePath();
@@ -63,7 +61,8 @@ TEST(StoreTest, DamagedFileIsMovedAsideWithAWarningNamingBothPaths) {
 }
 
 TEST(StoreTest, ParseAndSerializeRoundTrip) {
-  std::map<std::string, int32_t> v{{"Level", 3}, {"buySkin12", 1}, {"0Coin", 2147483647}, {"x", -2147483647 - 1}};
+  std::map<std::string, int32_t> v{
+      {"Level", 3}, {"buySkin12", 1}, {"0Coin", 2147483647}, {"x", -2147483647 - 1}};
   std::map<std::string, int32_t> back;
   std::string why;
   ASSERT_TRUE(Store::Parse(Store::Serialize(v), back, why)) << why;

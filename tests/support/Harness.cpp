@@ -42,7 +42,9 @@ Harness::~Harness() {
   }
 }
 
-platform::Scene& Harness::NewScene(const std::string& name) { return runtime_->CreateScene(name); }
+platform::Scene& Harness::NewScene(const std::string& name) {
+  return runtime_->CreateScene(name);
+}
 
 platform::Scene& Harness::SceneFromText(const std::string& json, const std::string& name) {
   platform::Scene& s = runtime_->CreateScene(name);
@@ -50,7 +52,9 @@ platform::Scene& Harness::SceneFromText(const std::string& json, const std::stri
   return s;
 }
 
-void Harness::Start() { runtime_->StartScene(*runtime_->ActiveScene()); }
+void Harness::Start() {
+  runtime_->StartScene(*runtime_->ActiveScene());
+}
 
 void Harness::Step(int frames, float dt) {
   for (int i = 0; i < frames; ++i) {
@@ -99,7 +103,9 @@ void Harness::PressKey(Key key) {
   Step();
 }
 
-void Harness::HoldKey(Key key) { next_.keyHeld[static_cast<size_t>(key)] = true; }
+void Harness::HoldKey(Key key) {
+  next_.keyHeld[static_cast<size_t>(key)] = true;
+}
 
 const std::filesystem::path& Harness::TempDir() {
   if (temp_.empty()) {

@@ -38,12 +38,12 @@ class Harness {
   platform::FrameInput& NextInput() { return next_; }
 
   // Pointer gestures over the next frames.
-  void PointerDown(platform::Vec2 at);       // one frame: pressed
+  void PointerDown(platform::Vec2 at);  // one frame: pressed
   void PointerHold(platform::Vec2 at, int frames = 1);
-  void PointerUp(platform::Vec2 at);         // one frame: released
-  void Tap(platform::Vec2 at);               // down, up
-  void PressKey(platform::Key key);          // one frame with the key pressed
-  void HoldKey(platform::Key key);           // held in the next frame only
+  void PointerUp(platform::Vec2 at);  // one frame: released
+  void Tap(platform::Vec2 at);        // down, up
+  void PressKey(platform::Key key);   // one frame with the key pressed
+  void HoldKey(platform::Key key);    // held in the next frame only
 
   // A store file in a fresh temporary folder (removed with the harness).
   std::filesystem::path UseStoreDir();
