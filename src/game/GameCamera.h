@@ -1,0 +1,49 @@
+// The game camera: a base placement under its parent plus an animated zoom
+// part chosen from the column height; the win animations.
+#pragma once
+
+#include <vector>
+
+#include "game/CameraZoom.h"
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace platform {
+class Animator;
+class Node;
+}  // namespace platform
+
+namespace stilts {
+
+class GameCamera : public platform::Component {
+ public:
+  static platform::Ref<GameCamera> Inst;
+
+  platform::Ref<platform::Node> Player;
+  platform::Vec3 PositionOffset;
+  platform::Vec3 RotationOffset;
+  float FieldOfViewOffset = 0;
+  platform::Vec3 PositionZoom;
+  platform::Vec3 RotationZoom;
+  float FieldOfViewZoom = 0;
+  std::vector<CameraZoom> Zooms;
+  platform::Ref<platform::Animator> GameWinAnim;
+  platform::Ref<platform::Animator> GameWinAnim2;
+
+  void UpdatePosition(int count);
+  void ChangePosY(float posY);
+  void GameWin();
+
+  void Awake() override;
+  void LateUpdate() override;
+  void OnDestroy() override;
+
+  static void Describe(platform::ComponentType<GameCamera>& t);
+
+ private:
+  float _offsetPosY = 0;
+};
+
+}  // namespace stilts

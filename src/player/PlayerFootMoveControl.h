@@ -1,0 +1,60 @@
+// The one-finger leg control: drags set the IK leg weight, the model follows
+// the left column's height, and the first touch starts the runner.
+#pragma once
+
+#include "flow/GameState.h"
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+#include "platform/Tweens.h"
+
+namespace platform {
+class BipedIK;
+class Node;
+}  // namespace platform
+
+namespace stilts {
+
+class PlayerFootMoveControl : public platform::Component {
+ public:
+  static platform::Ref<PlayerFootMoveControl> inst;
+
+  platform::Ref<platform::BipedIK> footMoveBody;
+  platform::Ref<platform::Node> playerModel;
+  float MoveSpeedWheel = 0;
+  float MoveSpeedButton = 0.001f;
+  GameState gameState = GameState::NONE;
+
+  void GameOver();
+  void GamePass();
+  void SetPlayerHieght(float num, float time);
+  void PlayerDie();
+  void MouseWheelControl();
+
+  // The leg weight requested and the one last applied.
+  float FootMoves() const { return footMoves; }
+  float FootMovesUp() const { return footMovesUp; }
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  static void Describe(platform::ComponentType<PlayerFootMoveControl>& t);
+
+ private:
+  void InitPlayerBody();
+  void MouseButtonControl();
+  void ChangePositionWeight(float footMov);
+  void ClampFootMoves();
+  void ApplyFootMoves();
+
+  float footMoves = 0;
+  float footMovesUp = 0;
+  platform::Tween footMoveTween;
+  platform::Vec2 movePoint;
+  float moveDis = 0;
+};
+
+}  // namespace stilts
