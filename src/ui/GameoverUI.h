@@ -1,0 +1,32 @@
+// The screen on the win and loss panels: shows the attempt's coin reward and
+// leaves the ended attempt, always by reloading the game scene.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Object.h"
+
+namespace platform {
+class Button;
+class Text;
+}  // namespace platform
+
+namespace stilts {
+
+class GameoverUI : public platform::Component {
+ public:
+  platform::Ref<platform::Button> Restart;
+  platform::Ref<platform::Text> Coin;
+
+  void OnRestart();
+  void OnReward();
+  void OnMain();
+  void LoadScene();
+  void RewardCoin(int time);
+
+  void Start() override;
+
+  static void Describe(platform::ComponentType<GameoverUI>& t);
+};
+
+}  // namespace stilts

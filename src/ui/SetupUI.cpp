@@ -1,0 +1,63 @@
+#include "ui/SetupUI.h"
+
+#include "common/Language.h"
+#include "platform/Button.h"
+#include "platform/Device.h"
+#include "platform/Node.h"
+#include "platform/Store.h"
+
+namespace stilts {
+
+namespace {
+
+constexpr const char* kVolumeKey = "volume";
+constexpr const char* kVibrateKey = "Vibrate";
+
+void SetActiveAt(const platform::Node* root, std::string_view path, bool active) {
+  if (platform::Node* n = root->Find(path)) n->SetActive(active);
+}
+
+platform::Button* ButtonAt(const platform::Node* root, std::string_view path) {
+  platform::Node* n = root->Find(path);
+  return n ? n->GetComponent<platform::Button>() : nullptr;
+}
+
+}  // namespace
+
+void SetupUI::Start() {
+  platform::Ref<SetupUI> self(this);
+  if (auto* sound = ButtonAt(GetNode(), "btnSound"))
+    sound->AddListener([self] {
+      platform::Store::SetInt(kVolumeKey, 1 - platform::Store::GetInt(kVolumeKey, 0));
+      if (self) self->UpdateVolume();
+    });
+  UpdateVolume();
+  UpdateLanguage();
+  if (auto* language = ButtonAt(GetNode(), "btnLanguage"))
+    language->AddListener([self] {
+      Language::StaticChangeLanguage(Language::IsChinese() ? platform::SystemLanguage::English
+                                                           : platform::SystemLanguage::Chinese);
+      if (self) self->UpdateLanguage();
+    });
+}
+
+void SetupUI::UpdateVolume() {
+  const int volume = platform::Store::GetInt(kVolumeKey, 0);
+  SetActiveAt(GetNode(), "btnSound/Open", volume == 0);
+  SetActiveAt(GetNode(), "btnSound/Close", volume == 1);
+  platform::Device::SetMasterVolume(volume == 0 ? 1.0f : 0.0f);
+}
+
+void SetupUI::UpdateLanguage() {
+  const bool chinese = Language::IsChinese();
+  SetActiveAt(GetNode(), "btnLanguage/txtEnglish", chinese);
+  SetActiveAt(GetNode(), "btnLanguage/txtChinese", !chinese);
+}
+
+void SetupUI::UpdateVibrate() {
+  SetActiveAt(GetNode(), "btnVibrate/Image", platform::Store::GetInt(kVibrateKey, 0) == 0);
+}
+
+void SetupUI::Describe(platform::ComponentType<SetupUI>& /*t*/) {}
+
+}  // namespace stilts
