@@ -1,0 +1,288 @@
+#include "game/BlockPicker.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "flow/GameControl.h"
+#include "game/BlockData.h"
+#include "game/BlockList.h"
+#include "game/CustomTags.h"
+#include "game/GameCamera.h"
+#include "platform/Bounds.h"
+#include "platform/Collider.h"
+#include "platform/Layers.h"
+#include "platform/Log.h"
+#include "platform/Node.h"
+#include "platform/Physics.h"
+#include "player/PlayerMover.h"
+
+namespace stilts {
+
+using platform::Node;
+using platform::Vec3;
+
+platform::Ref<BlockPicker> BlockPicker::Inst;
+
+namespace {
+
+constexpr Vec3 kDown{0, -1, 0};
+
+bool Contains(const std::vector<BlockData*>& list, const BlockData* b) {
+  return std::find(list.begin(), list.end(), b) != list.end();
+}
+
+// "(x, y, z)" with four decimals, as the pairing error line shows positions.
+std::string Fixed4(Vec3 v) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "(%.4f, %.4f, %.4f)", v.x, v.y, v.z);
+  return buf;
+}
+
+// The shortest text that reads back as the same float.
+std::string Shortest(float f) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return std::string(buf, r.ptr);
+}
+
+std::string RayText(Vec3 origin, Vec3 direction) {
+  return "Origin: " + platform::ToString(origin) + ", Dir: " + platform::ToString(direction);
+}
+
+void PlayDown() {
+  if (auto* m = PlayerMover::inst.Get()) m->PlayDownAnim();
+}
+
+}  // namespace
+
+void BlockPicker::Awake() {
+  Inst = platform::Ref<BlockPicker>(this);
+  GetNode()->SetLayer(platform::Layers::NameToLayer("Ignore Raycast"));
+}
+
+void BlockPicker::Start() {
+  Node* parent = GetNode()->Parent();
+  BlockList = platform::Ref<stilts::BlockList>(parent ? parent->GetComponent<stilts::BlockList>()
+                                                      : nullptr);
+  RayList.assign(static_cast<size_t>(GetNode()->ChildCount()), nullptr);
+  for (int i = 0; i < GetNode()->ChildCount(); ++i)
+    RayList[static_cast<size_t>(i)] = platform::Ref<Node>(GetNode()->GetChild(i));
+}
+
+void BlockPicker::FixedUpdate() {
+  auto* list = BlockList.Get();
+  if (!list) return;
+  Vec3 p = GetNode()->Position();
+  GetNode()->SetPosition({p.x, list->GetBottom().y + Height, p.z});
+}
+
+void BlockPicker::Update() {
+  GameControl* gc = GameControl::Inst.Get();
+  if (!gc || gc->gameState != GameState::GAMEING) return;
+  if (Vec3::Distance(GetNode()->Position(), _preCheckGround) > CubeInterval) {
+    CheckGround();
+    _preCheckGround = GetNode()->Position();
+  }
+}
+
+void BlockPicker::OnTriggerEnter(platform::Collider& other) {
+  GameControl* gc = GameControl::Inst.Get();
+  if (!gc || gc->gameState == GameState::GAME_OVER || gc->gameState == GameState::GAME_PASS) return;
+  Node* node = other.GetNode();
+  if (node->CompareTag(CustomTags::Block))
+    CollidedBlock(other);
+  else if (node->CompareTag(CustomTags::End))
+    FinishStep(node);
+}
+
+void BlockPicker::AddCube(BlockData* left, BlockData* right) {
+  GameControl* gc = GameControl::Inst.Get();
+  if (!gc) return;
+  if (auto* l = gc->BlockListLeft.Get()) l->InitAddItem(left);
+  if (auto* r = gc->BlockListRight.Get()) r->InitAddItem(right);
+}
+
+void BlockPicker::CollidedBlock(platform::Collider& other) {
+  BlockData* block = other.GetNode()->GetComponent<BlockData>();
+  if (!block || block->Tag == Tags::None) return;
+
+  if (Tag == block->TagColor) {
+    if (auto* m = PlayerMover::inst.Get()) m->PlayJumpAnim();
+    PushItem(block);
+    return;
+  }
+
+  // An obstacle: it costs its height in the lane, or everything.
+  int num = CollideObstacle(block);
+  if (BlockList && BlockList->CheckCubeNum(num)) {
+    PopItem(num, false);
+    PlayDown();
+  } else {
+    PopItem();
+    if (auto* gc = GameControl::Inst.Get()) gc->GameOver();
+  }
+}
+
+bool BlockPicker::IsRayCast(BlockData* block) {
+  auto* col = block->GetNode()->GetComponent<platform::Collider>();
+  if (!col) return false;
+  platform::Bounds box = col->WorldBounds();
+  for (const auto& marker : RayList) {
+    Node* m = marker.Get();
+    if (!m) continue;
+    Vec3 mp = m->Position();
+    platform::Ray ray{{mp.x, box.center.y, mp.z}, m->Forward()};
+    if (box.IntersectRay(ray)) return true;
+  }
+  return false;
+}
+
+void BlockPicker::PushItem(BlockData* block) {
+  if (!block) return;
+  GameControl* gc = GameControl::Inst.Get();
+  if (!gc) return;
+  std::vector<BlockData*> left, right;
+
+  Node* p = block->GetNode()->Parent();
+  if (!p) {
+    platform::Log::Error(block->GetNode()->Name() + " 没有父类Stack");
+    return;
+  }
+  if (p->Name().find("Stack") == std::string::npos) p = p->Parent();
+  if (!p) return;
+
+  const std::vector<BlockData*> comps = p->GetComponentsInChildren<BlockData>();
+  const Vec3 leftPos = gc->BlockListLeft->GetNode()->Position();
+  const Vec3 rightPos = gc->BlockListRight->GetNode()->Position();
+
+  for (BlockData* c : comps) {
+    if (!IsRayCast(c) || Contains(right, c) || c->Tag == Tags::None) continue;
+    left.push_back(c);
+    c->Tag = Tags::None;
+    c->GetNode()->SetParent(nullptr, true);
+    float dL = Vec3::Distance(leftPos, c->GetNode()->Position());
+    for (BlockData* e : comps) {
+      if (e == c || Contains(left, e) || e->Tag == Tags::None || IsRayCast(e)) continue;
+      float dR = Vec3::Distance(rightPos, e->GetNode()->Position());
+      if (std::fabs(dL - dR) < 0.01f) {
+        right.push_back(e);
+        e->Tag = Tags::None;
+        e->GetNode()->SetParent(nullptr, true);
+        break;
+      }
+    }
+  }
+
+  if (left.size() == right.size()) {
+    gc->BlockListLeft->PushItemList(left);
+    gc->BlockListRight->PushItemList(right);
+    UpdateCameraZooming();
+  } else {
+    platform::Log::Error("PushItem  leftItems: " + BlockData::ToString(left) + "  rightItems: " +
+                         BlockData::ToString(right) + "  " + Fixed4(leftPos) + Fixed4(rightPos));
+  }
+}
+
+void BlockPicker::UpdateCameraZooming() {
+  GameControl* gc = GameControl::Inst.Get();
+  if (!gc || gc->gameState != GameState::GAMEING) return;
+  if (auto* cam = GameCamera::Inst.Get()) cam->UpdatePosition(gc->BlockListRight->GetCubeNum());
+}
+
+int BlockPicker::CollideObstacle(BlockData* block) {
+  Node* parent = block->GetNode()->Parent();
+  if (!parent) return block->CubeNum;
+
+  std::vector<BlockData*> list = parent->GetComponentsInChildren<BlockData>();
+  std::stable_sort(list.begin(), list.end(), [](const BlockData* a, const BlockData* b) {
+    return a->GetNode()->Position().y < b->GetNode()->Position().y;
+  });
+
+  float x = block->GetNode()->Position().y;
+  for (const BlockData* b : list) x = std::min(x, b->GetNode()->Position().y);
+
+  block->Tag = Tags::None;
+  int num = block->CubeNum;
+  for (BlockData* b : list) {
+    if (b == block || b->Tag == Tags::None) continue;
+    float y = b->GetNode()->Position().y;
+    if (y <= x) {
+      b->Tag = Tags::None;
+    } else if (IsRayCast(b)) {
+      num += b->CubeNum;
+      x = y;
+      b->Tag = Tags::None;
+    }
+  }
+  return num;
+}
+
+void BlockPicker::PopItem(int num, bool setBottom) {
+  GameControl* gc = GameControl::Inst.Get();
+  if (!gc) return;
+  gc->BlockListLeft->PopItemList(num, setBottom);
+  gc->BlockListRight->PopItemList(num, setBottom);
+}
+
+void BlockPicker::PopItem() {
+  GameControl* gc = GameControl::Inst.Get();
+  if (!gc) return;
+  gc->BlockListLeft->PopItemList(gc->BlockListLeft->GetCubeNum(), false);
+  gc->BlockListRight->PopItemList(gc->BlockListRight->GetCubeNum(), false);
+}
+
+void BlockPicker::FinishStep(Node* step) {
+  GameControl* gc = GameControl::Inst.Get();
+  step->SetTag("Untagged");
+  gc->GameEnding();
+  if (BlockList && BlockList->CheckCubeNum(1))
+    PopItem(1, false);
+  else
+    gc->GamePass();
+}
+
+void BlockPicker::CheckGround() {
+  GameControl* gc = GameControl::Inst.Get();
+  auto* own = BlockList.Get();
+  if (!gc || !own) return;
+  const int water = platform::Layers::NameToLayer("Water");
+
+  for (int i = 0; i < 4; ++i) {
+    Vec3 origin = own->GetTop() + BlockData::BottomVertex[static_cast<size_t>(i)];
+    platform::RaycastHit hit;
+    if (!platform::Physics::Raycast(origin, kDown, hit)) continue;
+    if (hit.node->Layer() == water || !(hit.distance < 10.0f)) continue;
+    if (!_offTheGround) return;
+    platform::Log::Info("On the ground" + std::to_string(i) + " " + RayText(origin, kDown) + "  " +
+                        hit.node->Name() + "  " + Shortest(hit.distance));
+    _offTheGround = false;
+    gc->BlockListLeft->SetIsKinematic(false);
+    gc->BlockListRight->SetIsKinematic(false);
+    return;
+  }
+
+  platform::Log::Info("Off the ground");
+  if (!_offTheGround) {
+    _offTheGround = true;
+    gc->BlockListLeft->SetIsKinematic(true);
+    gc->BlockListRight->SetIsKinematic(true);
+  }
+  const bool more = own->CheckCubeNum(1);
+  PopItem(1, true);
+  if (more)
+    PlayDown();
+  else
+    gc->GameOver();
+}
+
+void BlockPicker::Describe(platform::ComponentType<BlockPicker>& t) {
+  t.Field("Tag", &BlockPicker::Tag)
+      .Field("BlockList", &BlockPicker::BlockList)
+      .Field("RayList", &BlockPicker::RayList)
+      .Field("CubeInterval", &BlockPicker::CubeInterval);
+}
+
+}  // namespace stilts
