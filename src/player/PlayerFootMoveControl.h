@@ -48,6 +48,8 @@ class PlayerFootMoveControl : public platform::Component {
   void MouseButtonControl();
   void ChangePositionWeight(float footMov);
   void ClampFootMoves();
+  // Ends a running collapse; the weight it reached becomes the base.
+  bool StopCollapse();
   void ApplyFootMoves();
 
   float footMoves = 0;
