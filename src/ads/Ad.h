@@ -1,7 +1,19 @@
 // The ad service: one front for both ad networks, with the pacing of
 // interstitials between level attempts. The first instance survives scene loads.
+//
+// The service also drives the simulated network clients: its Update pumps
+// platform::AdNetworkPump with unscaled time, so ads load and end while the
+// game's time scale is 0.
+//
+// Test seam: SetProviderMakers replaces how Init() builds the two providers
+// (the unit-network one and the placement-network one). Set it before the
+// scene holding the Ad is created and call ResetProviderMakers() afterwards;
+// a maker may return nullptr to leave that provider out. The language order
+// and the "keep the placement provider only if Init() is true" rule still
+// apply to what the makers return.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +43,14 @@ class Ad : public platform::Component, public IAd {
   bool ShowAd(bool skip, std::function<void()> close);
 
   void Awake() override;
+  void Update() override;
+
+  // The providers in priority order (read-only view for tests and tools).
+  const std::vector<std::unique_ptr<IAd>>& Providers() const { return _adList; }
+
+  using ProviderMaker = std::function<std::unique_ptr<IAd>()>;
+  static void SetProviderMakers(ProviderMaker unitNetwork, ProviderMaker placementNetwork);
+  static void ResetProviderMakers();
 
   static void Describe(platform::ComponentType<Ad>& t);
 
@@ -40,6 +60,7 @@ class Ad : public platform::Component, public IAd {
   std::vector<std::unique_ptr<IAd>> _adList;
   int _pauseCount = 0;
   platform::LocalDateTime _adsTime{};
+  bool _active = false;  // false for a later, inert copy
 };
 
 }  // namespace stilts
