@@ -30,7 +30,7 @@ class Log {
   static bool AnyStartsWith(std::string_view prefix);
 
   static void SetEcho(bool echo);  // copy lines to standard error
-  static void SetSinkLimit(size_t maxLines);
+  static void SetSinkLimit(size_t maxLines);  // 0 keeps nothing
 };
 
 }  // namespace platform

@@ -111,7 +111,7 @@ Json ReadJsonFile(const std::filesystem::path& path, const std::string& shownAs)
   buf << in.rdbuf();
   try {
     return Json::parse(buf.str());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     throw Error(shownAs + ": not valid JSON: " + e.what());
   }
 }
@@ -329,7 +329,7 @@ void SceneFile::BuildFromText(const std::string& text, const std::string& name, 
   Json j;
   try {
     j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     throw Error(name + ": not valid JSON: " + e.what());
   }
   Loader loader(name, scene, ContentDir());
