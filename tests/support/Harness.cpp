@@ -4,9 +4,10 @@
 
 #include <chrono>
 
-#include "app/Components.h"
 #include "platform/Clock.h"
+#include "platform/ComponentRegistry.h"
 #include "platform/Device.h"
+#include "platform/PlatformComponents.h"
 #include "platform/RandomSource.h"
 #include "platform/SceneFile.h"
 #include "platform/Store.h"
@@ -27,8 +28,18 @@ Harness::Harness(RuntimeOptions options) {
   Device::SetSystemLanguage(SystemLanguage::English);
   Device::SetMasterVolume(1.0f);
   Tweens::KillAll();
-  RegisterAllComponents();
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    RegisterPlatformComponents(ComponentRegistry::Instance());
+    if (RegistrationHook()) RegistrationHook()();
+  }
   runtime_ = std::make_unique<Runtime>(std::move(options));
+}
+
+void (*&Harness::RegistrationHook())() {
+  static void (*hook)() = nullptr;
+  return hook;
 }
 
 Harness::~Harness() {

@@ -22,6 +22,9 @@ class Harness {
   explicit Harness(platform::RuntimeOptions options = {});
   ~Harness();
 
+  // Set by the game's test support so that harnesses know the game's components.
+  static void (*&RegistrationHook())();
+
   platform::Runtime& Rt() { return *runtime_; }
   // A new empty active scene (not started).
   platform::Scene& NewScene(const std::string& name = "Test");
