@@ -3,6 +3,9 @@
 #include <chrono>
 #include <string>
 
+#include "ads/AdsForPlacementNetwork.h"
+#include "ads/AdsForUnitNetwork.h"
+#include "platform/AdNetworkPump.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
@@ -53,7 +56,8 @@ void Ad::Awake() {
 }
 
 void Ad::Update() {
-  if (!_active) return;
+  // The networks' events arrive here, on the game thread, in real time.
+  if (_active) platform::AdNetworkPump::Tick(platform::Time::UnscaledDeltaTime());
 }
 
 bool Ad::Init() {

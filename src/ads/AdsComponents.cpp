@@ -1,9 +1,16 @@
 #include "ads/AdsComponents.h"
 
+#include "ads/Ad.h"
+#include "ads/RewardedVideoUI.h"
+#include "analytics/AnalyticsStarter.h"
 #include "platform/ComponentRegistry.h"
 
 namespace stilts {
 
-void RegisterAdsComponents(platform::ComponentRegistry& /*registry*/) {}
+void RegisterAdsComponents(platform::ComponentRegistry& registry) {
+  registry.Register<Ad>("Ad");
+  registry.Register<RewardedVideoUI>("RewardedVideoUI");
+  registry.Register<AnalyticsStarter>("AnalyticsStarter");
+}
 
 }  // namespace stilts

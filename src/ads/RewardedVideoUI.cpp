@@ -1,0 +1,92 @@
+#include "ads/RewardedVideoUI.h"
+
+#include "ads/Ad.h"
+#include "platform/Log.h"
+#include "platform/Node.h"
+#include "platform/Text.h"
+#include "ui/GameUI.h"
+
+namespace stilts {
+
+using platform::Log;
+
+void RewardedVideoUI::Start() {
+  for (auto& btn : BtnRewardAds) {
+    if (!btn) {
+      Log::Error("");
+      continue;
+    }
+    btn->AddListener([this] { OnClick(); });
+  }
+  UpdateText();
+  UpdateButton();
+  StartRoutine(CheckAds());
+}
+
+void RewardedVideoUI::OnClick() {
+  if (!Ad::Inst) return;
+  // No capture of this: the video may close after this screen's scene is gone.
+  Ad::Inst->ShowReward([](bool isReward) {
+    if (isReward) GameUI::AddCoin(CoinForLevel(GameUI::GetLevel()));
+  });
+}
+
+void RewardedVideoUI::UpdateText() {
+  if (ChangeCoinText.empty()) return;
+  for (auto& btn : BtnRewardAds) {
+    if (!btn) {
+      Log::Error("");
+      continue;
+    }
+    platform::Node* child = btn->GetNode()->Find(ChangeCoinText);
+    if (!child) {
+      Log::Warning("激励按钮没有txtCoin");
+      continue;
+    }
+    auto* label = child->GetComponent<platform::Text>();
+    if (!label) {
+      Log::Warning("");
+      continue;
+    }
+    label->SetText("+" + std::to_string(GetCoin()));
+  }
+}
+
+void RewardedVideoUI::UpdateButton() {
+  const bool ready = Ad::Inst && Ad::Inst->IsReward();
+  for (auto& btn : BtnRewardAds) {
+    if (!btn || !btn->GetNode()) {
+      Log::Error("");
+      continue;
+    }
+    Log::Info("UpdateButton " + btn->GetNode()->Name());
+    btn->GetNode()->SetActive(ready);
+    btn->interactable = ready;
+  }
+}
+
+int64_t RewardedVideoUI::GetCoin() {
+  return CoinForLevel(GameUI::GetLevel());
+}
+
+int64_t RewardedVideoUI::CoinForLevel(int32_t level) {
+  // In 32 bits, as the level is stored; wraps instead of overflowing.
+  return static_cast<int32_t>(static_cast<uint32_t>(level) * 100u + 100u);
+}
+
+platform::Routine RewardedVideoUI::CheckAds() {
+  co_await platform::WaitForSeconds{3};
+  StartRoutine(CheckAds());
+  if (!Ad::Inst) co_return;
+  if (Ad::Inst->IsReward())
+    UpdateButton();
+  else
+    Ad::Inst->Request();
+}
+
+void RewardedVideoUI::Describe(platform::ComponentType<RewardedVideoUI>& t) {
+  t.Field("BtnRewardAds", &RewardedVideoUI::BtnRewardAds)
+      .Field("ChangeCoinText", &RewardedVideoUI::ChangeCoinText);
+}
+
+}  // namespace stilts

@@ -1,0 +1,38 @@
+// Buttons that pay coins for a rewarded video. They show once the ad service
+// has a video ready; every 3 seconds of game time the component looks again
+// and, while nothing is ready, asks the service to load.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Button.h"
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Object.h"
+#include "platform/Routine.h"
+
+namespace stilts {
+
+class RewardedVideoUI : public platform::Component {
+ public:
+  std::vector<platform::Ref<platform::Button>> BtnRewardAds;
+  // Path under each button of the child whose label shows the amount.
+  std::string ChangeCoinText;
+
+  void Start() override;
+
+  void OnClick();
+  void UpdateText();
+  void UpdateButton();
+  int64_t GetCoin();
+
+  static void Describe(platform::ComponentType<RewardedVideoUI>& t);
+
+ private:
+  static int64_t CoinForLevel(int32_t level);
+  platform::Routine CheckAds();
+};
+
+}  // namespace stilts

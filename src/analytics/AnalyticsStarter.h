@@ -1,0 +1,25 @@
+// Starts the analytics service once per run, with the game's application key
+// (content/config.json) and the channel "Google". The game sends no events.
+#pragma once
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+
+namespace stilts {
+
+class AnalyticsStarter : public platform::Component {
+ public:
+  static bool IsInit;
+  static constexpr const char* Channel = "Google";
+
+  void Start() override;
+
+  // The key from <content>/config.json ("analytics"/"appKey"); empty when unreadable.
+  static std::string AppKey();
+
+  static void Describe(platform::ComponentType<AnalyticsStarter>& t);
+};
+
+}  // namespace stilts
