@@ -238,7 +238,11 @@ TEST(PlayerFootMoveControlTest, CollapseTakesTheWeightToZeroUnlessADragTakesOver
     EXPECT_NEAR(reached, 0.3f, 0.02f);
     l.ExpectWeights(reached);
     if (interrupt) {
-      l.Drag({100, kRow}, {100, 0});
+      l.h.PointerDown({100, kRow});
+      reached = l.Weight();
+      l.h.PointerHold({200, kRow});
+      l.h.PointerHold({200, kRow});
+      l.h.PointerUp({200, kRow});
       l.h.StepSeconds(0.5f);
       l.ExpectWeights(reached + 0.1f);  // from the weight reached, not from 0.6
     } else {
