@@ -1,0 +1,154 @@
+// Level, coins, skins, the short coin form and the reward of an attempt.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "flow/GameControl.h"
+#include "platform/Log.h"
+#include "platform/Store.h"
+#include "support/Harness.h"
+#include "ui/GameUI.h"
+#include "ui/SelectSkinUI.h"
+
+using namespace platform;
+using stilts::GameControl;
+using stilts::GameUI;
+using stilts::SelectSkinUI;
+using stilts::test::Harness;
+
+namespace {
+
+constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+
+TEST(ProgressStoreTest, FreshInstallationReadsTheDefaults) {
+  Harness h;
+  EXPECT_EQ(GameUI::GetLevel(), 1);
+  EXPECT_EQ(GameUI::GetCoin(), 0);
+  EXPECT_EQ(SelectSkinUI::GetSkin(), 0);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(SelectSkinUI::IsBuySkin(i)) << i;
+  EXPECT_EQ(GameUI::GetCoinStr(), "0Coin");
+
+  GameUI::AddLevel();
+  GameUI::AddLevel();
+  EXPECT_EQ(Store::GetInt("Level"), 3);
+  GameUI::AddCoin(5);
+  EXPECT_EQ(Store::GetInt("0Coin"), 5) << "the balance lives under the literal key";
+}
+
+TEST(ProgressStoreTest, CoinBalanceStaysWithinItsRange) {
+  struct Case {
+    int32_t start;
+    bool add;  // AddCoin, else SubtractCoin
+    int64_t amount;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {2147483000, true, 1000, 2147483647},
+      {0, true, std::numeric_limits<int64_t>::max(), 2147483647},
+      {10, true, kMax + 1, 2147483647},
+      {10, true, 90, 100},
+      {10, true, -50, 0},  // a negative credit never wraps below zero
+      {10, true, std::numeric_limits<int64_t>::min(), 0},
+      {100, false, 150, 0},
+      {100, false, -50, 100},
+      {100, false, 30, 70},
+      {2147483647, false, std::numeric_limits<int64_t>::max(), 0},
+      {5, false, std::numeric_limits<int64_t>::min(), 5},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    Store::SetInt("0Coin", c.start);
+    GameUI::UpdateCoin = false;
+    if (c.add)
+      GameUI::AddCoin(c.amount);
+    else
+      GameUI::SubtractCoin(c.amount);
+    EXPECT_EQ(GameUI::GetCoin(), c.expected) << c.start << (c.add ? " + " : " - ") << c.amount;
+    EXPECT_TRUE(GameUI::UpdateCoin) << "every credit or debit asks for a label refresh";
+  }
+}
+
+TEST(ProgressStoreTest, SkinOwnershipNeedsExactlyOne) {
+  Harness h;
+  Store::SetInt("buySkin2", 2);
+  Store::SetInt("buySkin3", 0);
+  EXPECT_FALSE(SelectSkinUI::IsBuySkin(2));
+  EXPECT_FALSE(SelectSkinUI::IsBuySkin(3));
+  SelectSkinUI::SetBuySkin(12);
+  EXPECT_EQ(Store::GetInt("buySkin12", 0), 1);
+  EXPECT_TRUE(SelectSkinUI::IsBuySkin(12));
+  EXPECT_FALSE(SelectSkinUI::IsBuySkin(1));
+
+  SelectSkinUI::SetSkin(42);  // no range check: read back unchanged
+  EXPECT_EQ(SelectSkinUI::GetSkin(), 42);
+}
+
+TEST(ProgressStoreTest, SkinPricesGrowWithTheSquareOfTheIndex) {
+  const int prices[] = {100, 200, 500, 1000, 1700, 2600, 3700, 5000};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(SelectSkinUI::GetCoin(i), prices[i]) << i;
+  EXPECT_EQ(SelectSkinUI::GetCoin(100000), std::numeric_limits<int32_t>::max())
+      << "an absurd index saturates instead of wrapping to a cheap price";
+}
+
+TEST(ProgressStoreTest, FormatNumberShortForm) {
+  struct Case {
+    int64_t num;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {-5, "-5"},
+      {-1500, "-1500"},
+      {1000, "1K"},
+      {1050, "1.1K"},
+      {1250, "1.3K"},
+      {1150, "1.2K"},  // 1.15 is below the half in binary; the decimal half rounds up
+      {1500, "1.5K"},
+      {12345, "12.3K"},
+      {999949, "999.9K"},
+      {999950, "1000K"},  // rounding never moves up to the next suffix
+      {1000000, "1M"},
+      {2147483647, "2.1B"},
+      {1000000000000LL, "1T"},
+      {1000000000000000LL, "1P"},
+      {999999999999999999LL, "1E"},  // the first test compares the converted double
+      {1000000000000000000LL, "1E"},
+      {std::numeric_limits<int64_t>::max(), "9.2E"},
+      {std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GameUI::FormatNumber(c.num), c.expected) << c.num;
+}
+
+TEST(ProgressStoreTest, RewardCountsFinishStepsOnlyOnAWin) {
+  struct Case {
+    bool win;
+    int level;
+    int steps;
+    float reward;
+    int loggedTimes;
+  };
+  const Case cases[] = {
+      {true, 4, 13, 240, 20},  // thirteen steps count as twenty
+      {true, 4, 12, 160, 12}, {true, 4, 14, 180, 14}, {false, 7, 13, 70, 20},
+      {false, 7, 0, 70, 0},   {true, 1, 0, 10, 0},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    Store::SetInt("Level", c.level);
+    auto& s = h.NewScene("Game");
+    auto* control = s.CreateNode("Control")->AddComponent<GameControl>();
+    control->GameWinCount = c.steps;
+    GameControl::Inst = control;  // set directly: the scene is never started
+
+    EXPECT_EQ(GameUI::GetGameRewardCoin(c.win), c.reward);
+    const std::string line = "GetGameRewardCoin Level " + std::to_string(c.level) + "  Win " +
+                             (c.win ? "True" : "False") + "  Coin " +
+                             std::to_string(static_cast<int>(c.reward)) + "  Times " +
+                             std::to_string(c.loggedTimes);
+    EXPECT_TRUE(Log::Contains(line)) << line;
+    EXPECT_EQ(GameUI::GetCoin(), 0) << "the reward credits nothing by itself";
+  }
+}
+
+}  // namespace
