@@ -1,6 +1,7 @@
 #include "app/Components.h"
 
 #include "ads/AdsComponents.h"
+#include "app/TrackGenerator.h"
 #include "game/GameplayComponents.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/PlatformComponents.h"
@@ -19,6 +20,7 @@ void RegisterAllComponents() {
   RegisterMotionComponents(r);
   RegisterUiComponents(r);
   RegisterAdsComponents(r);
+  app::TrackGenerator::Register();
 }
 
 }  // namespace stilts

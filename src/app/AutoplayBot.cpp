@@ -1,0 +1,222 @@
+#include "app/AutoplayBot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "flow/GameControl.h"
+#include "game/BlockData.h"
+#include "game/BlockList.h"
+#include "game/BlockPicker.h"
+#include "platform/AdDisplay.h"
+#include "platform/BipedIK.h"
+#include "platform/BoxCollider.h"
+#include "platform/Button.h"
+#include "platform/Node.h"
+#include "platform/Runtime.h"
+#include "platform/Widget.h"
+#include "player/PLAYER_MOVE_STATE.h"
+#include "player/PlayerFootMoveControl.h"
+#include "player/PlayerMover.h"
+#include "ui/GameUI.h"
+#include "ui/GameoverUI.h"
+
+namespace stilts::app {
+
+using namespace platform;
+
+namespace {
+
+constexpr float kLookAhead = 5.0f;
+constexpr float kRowDepth = 0.9f;  // items this close together along the track are met together
+constexpr float kPassed = 0.35f;   // an item this far behind the feet is behind them
+constexpr float kMargin = 0.12f;   // lateral clearance kept from walls
+constexpr int kEndWait = 60;       // frames on the end screen before tapping restart
+
+struct Frame2 {
+  Vec3 origin, right, forward;
+  float U(Vec3 p) const { return Vec3::Dot(p - origin, right); }
+  float V(Vec3 p) const { return Vec3::Dot(p - origin, forward); }
+};
+
+}  // namespace
+
+FrameInput AutoplayBot::Press(Vec2 at) {
+  FrameInput in;
+  pointer_ = at;
+  in.pointer = at;
+  in.pointerDown = true;
+  in.pointerHeld = true;
+  held_ = true;
+  return in;
+}
+
+FrameInput AutoplayBot::Hold(Vec2 at) {
+  FrameInput in;
+  pointer_ = at;
+  in.pointer = at;
+  in.pointerHeld = true;
+  return in;
+}
+
+FrameInput AutoplayBot::Release() {
+  FrameInput in;
+  in.pointer = pointer_;
+  in.pointerUp = held_;
+  held_ = false;
+  return in;
+}
+
+Vec2 AutoplayBot::RestPoint() const {
+  return {Widget::kReferenceWidth * 0.5f, Widget::kReferenceHeight * 0.78f};
+}
+
+void AutoplayBot::Rescan(Runtime& rt) {
+  sceneLoads_ = rt.SceneLoadCount();
+  blocks_.clear();
+  halfClosed_ = -1;
+  endFrames_ = 0;
+  tapPhase_ = 0;
+  held_ = false;
+  recentre_ = 0;
+  if (Scene* s = rt.ActiveScene())
+    for (Node* top : s->TopLevelNodes())
+      for (BlockData* b : top->GetComponentsInChildren<BlockData>(true)) blocks_.emplace_back(b);
+}
+
+float AutoplayBot::ChooseWeight(const std::vector<Item>& row, float now, float s0, float s1,
+                                float half) const {
+  float best = now, bestScore = 1e30f;
+  for (int i = 0; i <= 50; ++i) {
+    float w = static_cast<float>(i) / 50.0f;
+    float s = s0 + (s1 - s0) * w;
+    float score = std::fabs(w - now) * 0.01f;
+    for (const Item& it : row) {
+      for (float side : {-1.0f, 1.0f}) {
+        float c = side * s;
+        if (it.pickup) {
+          // Collect: the foot's lane must run through the cube's middle.
+          float mid = (it.uMin + it.uMax) / 2;
+          if (std::fabs(mid - c) > 0.05f) score += 1.0f + std::fabs(mid - c);
+        } else if (c + half + kMargin > it.uMin && c - half - kMargin < it.uMax) {
+          score += 100.0f;
+        }
+      }
+    }
+    if (score < bestScore - 1e-6f) {
+      bestScore = score;
+      best = w;
+    }
+  }
+  return best;
+}
+
+FrameInput AutoplayBot::Steer(float weightNow, float perPixel) {
+  // Bring the finger back to the middle when it nears an edge: hold still one
+  // frame (the legs keep their weight), lift, press again.
+  if (recentre_ > 0) {
+    --recentre_;
+    if (recentre_ == 1) return Release();
+    if (recentre_ == 0) return Press(RestPoint());
+    return Hold(pointer_);
+  }
+  float delta = target_ - weightNow;
+  if (std::fabs(delta) < 0.01f || perPixel <= 0) return Hold(pointer_);
+  float px = std::clamp(delta / perPixel, -kMaxStep, kMaxStep);
+  float x = pointer_.x + px;
+  if (x < 20 || x > Widget::kReferenceWidth - 20) {
+    recentre_ = 3;
+    return Hold(pointer_);
+  }
+  return Hold({x, pointer_.y});
+}
+
+FrameInput AutoplayBot::EndScreen(Runtime& rt) {
+  if (held_) return Release();
+  if (AdDisplay::Current()) return FrameInput{};  // the ad closes by itself
+  if (++endFrames_ < kEndWait) return FrameInput{};
+  Button* restart = nullptr;
+  if (Scene* s = rt.ActiveScene())
+    for (Node* top : s->TopLevelNodes())
+      for (GameoverUI* g : top->GetComponentsInChildren<GameoverUI>())
+        if (g->Restart && g->Restart->IsActiveAndEnabled()) restart = g->Restart.Get();
+  if (!restart) return FrameInput{};
+  Rect r = restart->ScreenRect();
+  Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
+  // Tap, then give the screen time (an interstitial may come first).
+  ++tapPhase_;
+  if (tapPhase_ == 1) return Press(c);
+  if (tapPhase_ == 2) return Release();
+  if (tapPhase_ > 240) tapPhase_ = 0;
+  return FrameInput{};
+}
+
+FrameInput AutoplayBot::Next(Runtime& rt) {
+  if (rt.SceneLoadCount() != sceneLoads_) Rescan(rt);
+  PlayerMover* mover = PlayerMover::inst.Get();
+  PlayerFootMoveControl* legs = PlayerFootMoveControl::inst.Get();
+  GameControl* gc = GameControl::Inst.Get();
+  if (!mover || !legs || !gc || !gc->BlockListLeft || !gc->BlockListRight) {
+    return held_ ? Release() : FrameInput{};
+  }
+  if (GameUI::Inst && GameUI::Inst->EndState >= 0) return EndScreen(rt);
+  if (mover->_stPlayer == PLAYER_MOVE_STATE::OVER) return held_ ? Release() : FrameInput{};
+
+  if (!held_) {
+    Vec2 p = RestPoint();
+    if (Widget::IsPointerOverControl(p)) p.y = Widget::kReferenceHeight * 0.6f;
+    return Press(p);
+  }
+
+  Node* body = mover->GetNode();
+  Frame2 f{body->Position(), body->Right(), body->Forward()};
+  BlockPicker* pl = gc->BlockListLeft->GetNode()->GetComponentInChildren<BlockPicker>();
+  BlockPicker* pr = gc->BlockListRight->GetNode()->GetComponentInChildren<BlockPicker>();
+  if (!pl || !pr) return Hold(pointer_);
+  float uL = f.U(pl->GetNode()->Position()), uR = f.U(pr->GetNode()->Position());
+  float sNow = (uR - uL) / 2;
+  float wNow = legs->FootMovesUp();
+  if (halfClosed_ < 0 && wNow <= 0.0f) halfClosed_ = sNow;
+  float s0 = halfClosed_ < 0 ? sNow : halfClosed_;
+  float s1 = s0 + 1;
+  if (BipedIK* ik = legs->footMoveBody.Get())
+    if (ik->rightFootEffector.target && ik->leftFootEffector.target)
+      s1 = (f.U(ik->rightFootEffector.target->Position()) -
+            f.U(ik->leftFootEffector.target->Position())) /
+           2;
+  if (s1 - s0 < 0.05f) s1 = s0 + 0.05f;
+
+  float half = 0.2f, footY0 = 0, footY1 = 0.5f;
+  if (auto* col = pl->GetNode()->GetComponent<BoxCollider>()) {
+    Bounds b = col->WorldBounds();
+    half = std::max(std::fabs(b.extents.x * f.right.x) + std::fabs(b.extents.z * f.right.z), 0.05f);
+    footY0 = b.Min().y;
+    footY1 = b.Max().y;
+  }
+
+  std::vector<Item> ahead;
+  for (auto& ref : blocks_) {
+    BlockData* b = ref.Get();
+    if (!b || b->Tag != Tags::Block || !b->GetNode()->ActiveInHierarchy()) continue;
+    if (!b->GetNode()->CompareTag("Block")) continue;
+    auto* col = b->GetNode()->GetComponent<BoxCollider>();
+    if (!col || !col->Enabled()) continue;
+    Bounds bb = col->WorldBounds();
+    if (bb.Min().y > footY1 || bb.Max().y < footY0) continue;  // above or below the feet
+    float cu = f.U(bb.center), cv = f.V(bb.center);
+    float eu = std::fabs(bb.extents.x * f.right.x) + std::fabs(bb.extents.z * f.right.z);
+    float ev = std::fabs(bb.extents.x * f.forward.x) + std::fabs(bb.extents.z * f.forward.z);
+    if (cv + ev < -kPassed || cv - ev > kLookAhead) continue;
+    ahead.push_back({cu - eu, cu + eu, cv - ev, cv + ev, b->TagColor == pl->Tag});
+  }
+  if (!ahead.empty()) {
+    std::sort(ahead.begin(), ahead.end(),
+              [](const Item& a, const Item& b) { return a.vMin < b.vMin; });
+    std::vector<Item> row;
+    for (const Item& it : ahead)
+      if (it.vMin <= ahead.front().vMin + kRowDepth) row.push_back(it);
+    target_ = ChooseWeight(row, wNow, s0, s1, half);
+  }
+  return Steer(wNow, legs->MoveSpeedButton);
+}
+
+}  // namespace stilts::app

@@ -1,0 +1,63 @@
+// The autoplay bot: plays the game scene as a player would, with the finger
+// only. It reads the track ahead of the character (the armed cubes of its
+// colour, the obstacle walls) and drags sideways to spread the legs (walls
+// pass between the columns) or to close them (pairs are collected). After an
+// attempt it taps the restart button of the game-over screen.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Input.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace platform {
+class Runtime;
+class Node;
+}  // namespace platform
+
+namespace stilts {
+class BlockData;
+}
+
+namespace stilts::app {
+
+class AutoplayBot {
+ public:
+  // Pixels of pointer travel in one frame at most, like a quick finger.
+  static constexpr float kMaxStep = 60;
+
+  // This frame's input, from the scene as it stands after the last frame.
+  platform::FrameInput Next(platform::Runtime& rt);
+
+  // The leg weight the bot is steering to (for tests and the log).
+  float TargetWeight() const { return target_; }
+
+ private:
+  struct Item {
+    float uMin, uMax;  // across the track, right positive
+    float vMin, vMax;  // along it, ahead positive
+    bool pickup;
+  };
+  void Rescan(platform::Runtime& rt);
+  float ChooseWeight(const std::vector<Item>& row, float now, float s0, float s1, float half) const;
+  platform::FrameInput Steer(float weightNow, float speedPerPixel);
+  platform::FrameInput EndScreen(platform::Runtime& rt);
+  platform::FrameInput Press(platform::Vec2 at);
+  platform::FrameInput Hold(platform::Vec2 at);
+  platform::FrameInput Release();
+  platform::Vec2 RestPoint() const;
+
+  int sceneLoads_ = -1;
+  std::vector<platform::Ref<BlockData>> blocks_;
+  bool held_ = false;
+  platform::Vec2 pointer_{270, 760};
+  int recentre_ = 0;       // frames of the lift-and-press to bring the finger back
+  float halfClosed_ = -1;  // column half-spacing at leg weight 0, seen at the start
+  float target_ = 0;
+  int64_t endFrames_ = 0;
+  int tapPhase_ = 0;
+};
+
+}  // namespace stilts::app

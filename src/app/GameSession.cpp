@@ -1,0 +1,125 @@
+#include "app/GameSession.h"
+
+#include <ctime>
+
+#include "app/Components.h"
+#include "flow/GameControl.h"
+#include "platform/AdDisplay.h"
+#include "platform/AdNetworkConfig.h"
+#include "platform/AdNetworkPump.h"
+#include "platform/Clock.h"
+#include "platform/Device.h"
+#include "platform/Error.h"
+#include "platform/Log.h"
+#include "platform/RandomSource.h"
+#include "platform/Store.h"
+#include "platform/Time.h"
+#include "platform/Tweens.h"
+#include "ui/GameUI.h"
+
+namespace stilts::app {
+
+using namespace platform;
+
+GameSession::GameSession(const Options& options) : options_(options) {
+  Log::SetEcho(true);
+  if (options_.lang == "zh")
+    Device::SetSystemLanguage(SystemLanguage::Chinese);
+  else if (options_.lang == "en")
+    Device::SetSystemLanguage(SystemLanguage::English);
+  else
+    Device::SetSystemLanguage(Device::LanguageFromEnvironment());
+
+  Store::Open(options_.dataDir.empty() ? Store::DefaultDirectory()
+                                       : std::filesystem::path(options_.dataDir));
+  if (options_.level) Store::SetInt("Level", *options_.level);
+
+  uint64_t seed =
+      options_.seed ? *options_.seed
+      : options_.headless
+          ? 1
+          : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  RandomSource::Seed(seed);
+
+  // Headless runs keep their own clock: 60 frames are one second of device time.
+  clockStart_ = std::chrono::system_clock::now();
+  if (options_.headless)
+    Clock::Set(clockStart_);
+  else
+    Clock::UseWallClock();
+
+  RegisterAllComponents();
+  Tweens::KillAll();
+  AdNetworkPump::Reset();
+  AdDisplay::Reset();
+  AdDisplay::SetAutoClose(options_.headless);
+  Time::SetTimeScale(1);
+
+  RuntimeOptions ro;
+  if (!options_.contentDir.empty()) ro.contentDir = options_.contentDir;
+  ro.screenWidth = kScreenWidth;
+  ro.screenHeight = kScreenHeight;
+  runtime_ = std::make_unique<Runtime>(ro);
+  AdNetworkConfig::Reload();
+  runtime_->LoadSceneNow(options_.scene);
+  BeginAttempt();
+}
+
+GameSession::~GameSession() {
+  runtime_.reset();
+  Tweens::KillAll();
+  AdNetworkPump::Reset();
+  AdDisplay::Reset();
+  Time::SetTimeScale(1);
+  Clock::UseWallClock();
+}
+
+void GameSession::BeginAttempt() {
+  loadsSeen_ = runtime_->SceneLoadCount();
+  ended_ = false;
+  left_ = false;
+  result_.outcome = "none";
+  result_.level = GameUI::GetLevel();
+  result_.steps = 0;
+  result_.coins = GameUI::GetCoin();
+}
+
+void GameSession::Frame(const FrameInput& input, float dt) {
+  if (options_.headless) {
+    auto us = static_cast<int64_t>(static_cast<double>(frames_ + 1) * 1e6 / 60.0);
+    Clock::Set(clockStart_ + std::chrono::microseconds(us));
+  }
+  runtime_->SetInput(input);
+  runtime_->Frame(dt);
+  ++frames_;
+  Track();
+}
+
+void GameSession::Track() {
+  result_.frames = frames_;
+  result_.coins = GameUI::GetCoin();
+  bool reloaded = runtime_->SceneLoadCount() != loadsSeen_;
+  if (ended_ && reloaded) {
+    // The ended attempt has been left; a new one begins in the fresh scene.
+    left_ = true;
+    if (!options_.headless) BeginAttempt();
+    return;
+  }
+  if (reloaded && !ended_) {
+    loadsSeen_ = runtime_->SceneLoadCount();
+    result_.level = GameUI::GetLevel();
+  }
+  if (ended_ || left_) {
+    if (!left_ && GameControl::Inst) result_.steps = GameControl::Inst->GameWinCount;
+    return;
+  }
+  GameUI* ui = GameUI::Inst.Get();
+  if (!ui || ui->EndState < 0) return;
+  ended_ = true;
+  endFrame_ = frames_;
+  loadsAtEnd_ = runtime_->SceneLoadCount();
+  result_.outcome = ui->EndState == 1 ? "win" : "loss";
+  if (GameControl::Inst) result_.steps = GameControl::Inst->GameWinCount;
+}
+
+}  // namespace stilts::app

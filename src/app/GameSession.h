@@ -1,0 +1,62 @@
+// One run of the game, for both front ends: sets up the store, the device
+// language, the random seed and the runtime, loads the first scene, runs
+// frames and follows the attempts to a result.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "app/Options.h"
+#include "app/RunResult.h"
+#include "platform/Input.h"
+#include "platform/Runtime.h"
+
+namespace stilts::app {
+
+class GameSession {
+ public:
+  static constexpr float kFrameSeconds = 1.0f / 60.0f;
+  static constexpr int kScreenWidth = 540;
+  static constexpr int kScreenHeight = 960;
+
+  // Throws platform::Error when the first scene cannot be loaded (a damaged
+  // scene or level file: the message names the file and the place).
+  explicit GameSession(const Options& options);
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  platform::Runtime& Rt() { return *runtime_; }
+  const Options& Opts() const { return options_; }
+
+  // One frame with this input. Headless runs pass kFrameSeconds and move the
+  // device clock on by as much.
+  void Frame(const platform::FrameInput& input, float dt);
+  int64_t Frames() const { return frames_; }
+
+  // The attempt of the current game scene has ended (won or lost).
+  bool AttemptEnded() const { return ended_; }
+  // Frames since the attempt ended.
+  int64_t FramesSinceEnd() const { return ended_ ? frames_ - endFrame_ : 0; }
+  // The ended attempt has been left (the game scene was loaded again).
+  bool AttemptLeft() const { return left_; }
+  const RunResult& Result() const { return result_; }
+
+ private:
+  void Track();
+  void BeginAttempt();
+
+  Options options_;
+  std::unique_ptr<platform::Runtime> runtime_;
+  std::chrono::system_clock::time_point clockStart_;
+  int64_t frames_ = 0;
+  int loadsSeen_ = -1;
+  bool ended_ = false;
+  bool left_ = false;
+  int64_t endFrame_ = 0;
+  int loadsAtEnd_ = 0;
+  RunResult result_;
+};
+
+}  // namespace stilts::app

@@ -1,0 +1,34 @@
+// The headless front end: the game's frames on a fixed 60 fps virtual clock,
+// no window, the log on standard error, and as the last line of standard
+// output the result line.
+#pragma once
+
+#include <functional>
+#include <ostream>
+
+#include "app/Options.h"
+#include "app/RunResult.h"
+
+namespace stilts::app {
+
+class GameSession;
+
+class HeadlessRunner {
+ public:
+  // Frames a run takes at most when no --frames is given.
+  static constexpr int64_t kDefaultFrameLimit = 60 * 60 * 5;
+  // Frames a run without the bot waits on the end screen before it stops.
+  static constexpr int64_t kEndGrace = 60 * 5;
+
+  // Called after each frame (the screenshot hook of the program).
+  using FrameHook = std::function<void(GameSession&)>;
+
+  // Runs the game as the options say and writes the result line to out.
+  // Returns the exit code: 0, or 1 when the game cannot start (the reason on err).
+  static int Run(const Options& options, std::ostream& out, std::ostream& err,
+                 const FrameHook& hook = {});
+  // The same, in process, for tests: the result of the run (throws platform::Error).
+  static RunResult Play(const Options& options, const FrameHook& hook = {});
+};
+
+}  // namespace stilts::app

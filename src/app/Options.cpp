@@ -1,0 +1,56 @@
+#include "app/Options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace stilts::app {
+
+int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream& help,
+                   std::ostream& err) {
+  CLI::App app{
+      "stilts: walk on two columns of cubes. Drag sideways to spread or close the legs,\n"
+      "collect pairs of your colour, pass walls between your legs, cross water, climb the "
+      "finish.",
+      "stilts"};
+  Options o;
+  app.add_flag("--headless", o.headless,
+               "Run without a window on a fixed 60 fps virtual clock; log on stderr, result line "
+               "on stdout");
+  app.add_flag("--autoplay", o.autoplay, "The bot plays: it reads the track ahead and drags");
+  app.add_option("--input", o.inputFile, "Scripted per-frame input (see docs/INPUT.md)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--level", o.level, "Play level N (stored as the level to play)")
+      ->check(CLI::Range(0, 1000000));
+  app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
+  app.add_option("--data-dir", o.dataDir, "Where the progress store lives");
+  app.add_option("--content-dir", o.contentDir, "Where the scenes and levels are read from");
+  app.add_option("--lang", o.lang, "Device language")->check(CLI::IsMember({"zh", "en"}));
+  app.add_option("--seed", o.seed, "Seed of the random source");
+  auto* shot = app.add_option("--screenshot", o.screenshot, "Write a PNG of frame --at-frame");
+  auto* at = app.add_option("--at-frame", o.atFrame, "Frame of the screenshot (from 1)")
+                 ->check(CLI::PositiveNumber);
+  shot->needs(at);
+  at->needs(shot);
+  app.add_option("--scene", o.scene, "Start in another scene (Game, Shop, GameMission, ...)");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    help << app.help();
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    err << "stilts: " << e.what() << "\n"
+        << "Run with --help for the options.\n";
+    return e.get_exit_code() ? e.get_exit_code() : 2;
+  }
+  out = o;
+  return -1;
+}
+
+int Options::Parse(const std::vector<std::string>& args, Options& out, std::ostream& help,
+                   std::ostream& err) {
+  std::vector<const char*> argv;
+  argv.push_back("stilts");
+  for (const auto& a : args) argv.push_back(a.c_str());
+  return Parse(static_cast<int>(argv.size()), argv.data(), out, help, err);
+}
+
+}  // namespace stilts::app

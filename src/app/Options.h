@@ -1,0 +1,34 @@
+// The program's command-line options.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace stilts::app {
+
+struct Options {
+  bool headless = false;
+  bool autoplay = false;
+  std::string inputFile;          // scripted per-frame input
+  std::optional<int> level;       // written to the store as the level to play
+  std::optional<int64_t> frames;  // stop after this many frames
+  std::string dataDir;            // empty: the store's default directory
+  std::string contentDir;         // empty: the build's content folder
+  std::string lang;               // "zh" or "en"; empty: from the environment
+  std::optional<uint64_t> seed;
+  std::string screenshot;  // PNG written at frame atFrame
+  int64_t atFrame = 0;
+  std::string scene = "Game";
+
+  // Fills out from the arguments. Returns -1 to go on, or the exit code when
+  // the program should stop (after --help, or a bad option, reported on err).
+  static int Parse(int argc, const char* const* argv, Options& out, std::ostream& help,
+                   std::ostream& err);
+  static int Parse(const std::vector<std::string>& args, Options& out, std::ostream& help,
+                   std::ostream& err);
+};
+
+}  // namespace stilts::app

@@ -1,0 +1,34 @@
+// Draws the active scene: every active node with a box shape, flat-shaded
+// under one directional light, from the main camera; then the widgets and
+// the ad on screen through the overlay. Reads the frame back for screenshots.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace stilts::app {
+
+class ImGuiOverlay;
+
+class Renderer {
+ public:
+  Renderer();  // needs a current OpenGL 3.3 context; throws std::runtime_error
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // The whole frame into the back buffer, width x height pixels.
+  void Draw(int width, int height);
+  // The back buffer as a PNG (call after Draw, before the swap).
+  bool SavePng(const std::string& path, int width, int height, std::string& why);
+  // Where the ad's close button is on screen (valid after a Draw with an ad on screen).
+  bool AdCloseHit(float x, float y) const;
+
+ private:
+  void DrawScene(int width, int height);
+  unsigned program_ = 0, vao_ = 0, vbo_ = 0;
+  int uMvp_ = -1, uModel_ = -1, uColor_ = -1, uLight_ = -1, uFog_ = -1, uEye_ = -1;
+  std::unique_ptr<ImGuiOverlay> overlay_;
+};
+
+}  // namespace stilts::app
