@@ -95,10 +95,9 @@ bool Ad::IsInterstitial() {
 
 bool Ad::ShowInterstitial(std::function<void()> close) {
   for (auto& p : _adList) {
-    if (p->IsInterstitial()) {
-      p->ShowInterstitial(std::move(close));
-      return true;
-    }
+    // The provider's answer, not a plain true: on false it never calls close,
+    // and a caller told true would wait for ever.
+    if (p->IsInterstitial()) return p->ShowInterstitial(std::move(close));
   }
   return false;
 }
@@ -111,10 +110,7 @@ bool Ad::IsReward() {
 
 bool Ad::ShowReward(std::function<void(bool)> close) {
   for (auto& p : _adList) {
-    if (p->IsReward()) {
-      p->ShowReward(std::move(close));
-      return true;
-    }
+    if (p->IsReward()) return p->ShowReward(std::move(close));
   }
   return false;
 }

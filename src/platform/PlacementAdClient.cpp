@@ -26,17 +26,22 @@ ClientState& S() {
   return s;
 }
 
+// Calls fn(listener) for every listener, now; only from inside a pump event.
+template <class F>
+void Notify(F fn) {
+  auto listeners = S().listeners;  // a copy: a handler may remove itself
+  for (auto* l : listeners) {
+    const auto& now = S().listeners;
+    if (std::find(now.begin(), now.end(), l) != now.end()) fn(*l);
+  }
+}
+
 // Queues fn(listener) for every listener registered when it runs.
 template <class F>
 void Raise(double delay, F fn) {
   const unsigned gen = S().generation;
   AdNetworkPump::Post(delay, [gen, fn] {
-    if (S().generation != gen) return;
-    auto listeners = S().listeners;  // a copy: a handler may remove itself
-    for (auto* l : listeners) {
-      const auto& now = S().listeners;
-      if (std::find(now.begin(), now.end(), l) != now.end()) fn(*l);
-    }
+    if (S().generation == gen) Notify(fn);
   });
 }
 
@@ -51,10 +56,10 @@ void Load(const std::string& placementId, double delay) {
     const auto& beh = c.Behaviour(placementId);
     if (beh.fill) {
       s.ready[placementId] = true;
-      Raise(0, [placementId](IPlacementAdListener& l) { l.OnAdsReady(placementId); });
+      Notify([placementId](IPlacementAdListener& l) { l.OnAdsReady(placementId); });
     } else {
       const std::string message = beh.failMessage;
-      Raise(0, [message](IPlacementAdListener& l) { l.OnAdsDidError(message); });
+      Notify([message](IPlacementAdListener& l) { l.OnAdsDidError(message); });
       Load(placementId, c.retrySeconds);
     }
   });
