@@ -143,6 +143,7 @@ TEST_F(AdTest, ShowReportsTheProvidersAnswer) {
 
 TEST_F(AdTest, PacedRequestsThirtySecondsApart) {
   StartService();
+  Clock::Advance(1s);
   const auto first = Clock::Now();
   EXPECT_TRUE(Paced());
   EXPECT_EQ(unit->interstitialShows, 1);
@@ -155,6 +156,7 @@ TEST_F(AdTest, PacedRequestsThirtySecondsApart) {
 
 TEST_F(AdTest, PacedRequestExactlyAtTheStampIsStoppedJustAfterGetsThrough) {
   StartService();
+  Clock::Advance(1s);
   EXPECT_TRUE(Paced());
   Clock::Advance(60s);
   EXPECT_FALSE(Paced());

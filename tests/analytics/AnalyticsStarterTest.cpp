@@ -1,0 +1,72 @@
+// The analytics starter: one start per run, with the configured key.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "analytics/AnalyticsStarter.h"
+#include "platform/AnalyticsClient.h"
+#include "platform/Log.h"
+#include "platform/Node.h"
+#include "platform/Runtime.h"
+#include "support/Harness.h"
+
+using platform::AnalyticsClient;
+using platform::Log;
+using stilts::AnalyticsStarter;
+
+namespace {
+
+class AnalyticsStarterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AnalyticsStarter::IsInit = false;
+    AnalyticsClient::Reset();
+  }
+  void TearDown() override { AnalyticsClient::Reset(); }
+
+  static std::string ConfiguredKey() {
+    std::ifstream in(platform::Runtime::Current().ContentDir() / "config.json");
+    return nlohmann::json::parse(in).at("analytics").at("appKey").get<std::string>();
+  }
+
+  stilts::test::Harness h;
+};
+
+TEST_F(AnalyticsStarterTest, SceneLoadedThreeTimesStartsTheServiceOnce) {
+  h.Rt().RegisterSceneBuilder("Game", [](platform::Scene& s) {
+    s.CreateNode("Analytics")->AddComponent<AnalyticsStarter>();
+  });
+  for (int i = 0; i < 3; ++i) {
+    h.Rt().LoadSceneNow("Game");
+    h.Step();
+  }
+  EXPECT_TRUE(AnalyticsStarter::IsInit);
+  EXPECT_EQ(AnalyticsClient::StartCount(), 1);
+  EXPECT_EQ(Log::Count("Start analytics service"), 1);
+  EXPECT_EQ(AnalyticsClient::Channel(), "Google");
+  EXPECT_EQ(AnalyticsClient::AppKey(), ConfiguredKey());
+  EXPECT_TRUE(AnalyticsClient::IsValidAppKey(AnalyticsClient::AppKey()));
+  EXPECT_FALSE(AnalyticsClient::LogEnabled());
+  for (const auto& l : Log::Lines())
+    EXPECT_EQ(l.text.find(ConfiguredKey()), std::string::npos) << "key in the log: " << l.text;
+}
+
+TEST_F(AnalyticsStarterTest, TwoStartersInOneSceneStartOnce) {
+  auto& s = h.NewScene("Game");
+  s.CreateNode("A")->AddComponent<AnalyticsStarter>();
+  s.CreateNode("B")->AddComponent<AnalyticsStarter>();
+  h.Start();
+  h.Step();
+  EXPECT_EQ(AnalyticsClient::StartCount(), 1);
+}
+
+TEST_F(AnalyticsStarterTest, KeyValidation) {
+  const std::pair<std::string, bool> cases[] = {
+      {std::string(24, 'a'), true},        {"0123456789abcdef01234567", true},
+      {std::string(23, 'a'), false},       {std::string(25, 'a'), false},
+      {"0123456789ABCDEF01234567", false}, {"0123456789abcdeg01234567", false}};
+  for (const auto& [key, ok] : cases) EXPECT_EQ(AnalyticsClient::IsValidAppKey(key), ok) << key;
+}
+
+}  // namespace
