@@ -28,10 +28,10 @@ Ad::ProviderMaker& PlacementMaker() {
 }
 
 std::unique_ptr<IAd> MakeUnit() {
-  return UnitMaker() ? UnitMaker()() : nullptr;
+  return UnitMaker() ? UnitMaker()() : std::make_unique<AdsForUnitNetwork>();
 }
 std::unique_ptr<IAd> MakePlacement() {
-  return PlacementMaker() ? PlacementMaker()() : nullptr;
+  return PlacementMaker() ? PlacementMaker()() : std::make_unique<AdsForPlacementNetwork>();
 }
 
 }  // namespace
