@@ -1,6 +1,8 @@
 #include "app/Components.h"
 
 #include "ads/AdsComponents.h"
+#include "app/ButtonBinding.h"
+#include "app/MissionButton.h"
 #include "app/TrackGenerator.h"
 #include "game/GameplayComponents.h"
 #include "platform/ComponentRegistry.h"
@@ -20,6 +22,8 @@ void RegisterAllComponents() {
   RegisterMotionComponents(r);
   RegisterUiComponents(r);
   RegisterAdsComponents(r);
+  r.Register<app::ButtonBinding>("ButtonBinding");
+  r.Register<app::MissionButton>("MissionButton");
   app::TrackGenerator::Register();
 }
 

@@ -1,0 +1,37 @@
+#include "app/MissionButton.h"
+
+#include "platform/Button.h"
+#include "platform/Image.h"
+#include "platform/Node.h"
+#include "platform/Runtime.h"
+#include "platform/Store.h"
+#include "platform/Text.h"
+#include "ui/GameUI.h"
+
+namespace stilts::app {
+
+bool MissionButton::Unlocked() const {
+  return Level >= 0 && Level <= GameUI::GetLevel();
+}
+
+void MissionButton::Start() {
+  auto* b = GetNode()->GetComponent<platform::Button>();
+  if (!b) return;
+  bool open = Unlocked();
+  b->interactable = open;
+  if (platform::Node* lock = GetNode()->Find("Lock")) lock->SetActive(!open);
+  if (platform::Node* label = GetNode()->Find("Text"))
+    if (auto* t = label->GetComponent<platform::Text>()) t->SetText(std::to_string(Level));
+  int level = Level;
+  b->AddListener([level] {
+    // The stored level is the level the game scene plays next.
+    platform::Store::SetInt("Level", level);
+    platform::Runtime::Current().RequestLoad("Game");
+  });
+}
+
+void MissionButton::Describe(platform::ComponentType<MissionButton>& t) {
+  t.Field("Level", &MissionButton::Level);
+}
+
+}  // namespace stilts::app

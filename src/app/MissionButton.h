@@ -1,0 +1,23 @@
+// A button of the level-select screen: plays level Level (it becomes the
+// stored level and the game scene is loaded). Levels beyond the one reached
+// are shown locked.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+
+namespace stilts::app {
+
+class MissionButton : public platform::Component {
+ public:
+  int32_t Level = 1;
+
+  void Start() override;
+  // Whether the level has been reached (it is at most the stored level).
+  bool Unlocked() const;
+  static void Describe(platform::ComponentType<MissionButton>& t);
+};
+
+}  // namespace stilts::app
