@@ -5,11 +5,15 @@
 
 #include "ads/AdsForPlacementNetwork.h"
 #include "ads/AdsForUnitNetwork.h"
+#include "platform/AdNetworkConfig.h"
 #include "platform/AdNetworkPump.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "platform/PlacementAdClient.h"
 #include "platform/Runtime.h"
 #include "platform/Time.h"
+#include "platform/UnitAdClient.h"
+#include "platform/UnitRewardedVideo.h"
 
 namespace stilts {
 
@@ -58,6 +62,16 @@ void Ad::Awake() {
 void Ad::Update() {
   // The networks' events arrive here, on the game thread, in real time.
   if (_active) platform::AdNetworkPump::Tick(platform::Time::UnscaledDeltaTime());
+}
+
+void Ad::OnDestroy() {
+  if (!_active) return;
+  _adList.clear();  // the providers detach from the networks first
+  platform::AdNetworkPump::Reset();
+  platform::UnitAdClient::Reset();
+  platform::UnitRewardedVideo::Instance().Reset();
+  platform::PlacementAdClient::Reset();
+  platform::AdNetworkConfig::Reload();
 }
 
 bool Ad::Init() {

@@ -44,6 +44,9 @@ class Ad : public platform::Component, public IAd {
 
   void Awake() override;
   void Update() override;
+  // The service lives for the whole run; when its runtime ends (tests, a new
+  // run in the same process) the simulated networks are put back to a fresh start.
+  void OnDestroy() override;
 
   // The providers in priority order (read-only view for tests and tools).
   const std::vector<std::unique_ptr<IAd>>& Providers() const { return _adList; }

@@ -136,4 +136,19 @@ TEST_F(AdServiceIntegrationTest, UnsupportedPlacementNetworkLeavesTheUnitNetwork
   EXPECT_TRUE(Ad::Inst->IsReward());
 }
 
+TEST_F(AdServiceIntegrationTest, ServiceGoneLeavesTheNetworksFresh) {
+  Load();
+  LetAdsLoad();
+  ASSERT_TRUE(Ad::Inst->ShowReward([](bool) {}));
+  h.Step();
+  ASSERT_NE(AdDisplay::Current(), nullptr);
+  h.Rt().Destroy(Ad::Inst->GetNode());
+  h.Step();
+  EXPECT_EQ(AdDisplay::Current(), nullptr);
+  EXPECT_EQ(platform::AdNetworkPump::Pending(), 0u);
+  EXPECT_FALSE(platform::UnitAdClient::IsInitialized());
+  EXPECT_FALSE(platform::PlacementAdClient::IsInitialized());
+  EXPECT_EQ(platform::PlacementAdClient::ListenerCount(), 0);
+}
+
 }  // namespace
