@@ -14,7 +14,7 @@ bool AnalyticsStarter::IsInit = false;
 void AnalyticsStarter::Start() {
   if (IsInit) return;
   IsInit = true;
-  platform::Log::Info("Start analytics service");
+  platform::Log::Info("Start analytics service AnalyticsClient");
   platform::AnalyticsClient::Start(AppKey(), Channel);
   platform::AnalyticsClient::SetLogEnabled(false);
 }

@@ -212,4 +212,23 @@ TEST_F(RewardedVideoUITest, VideoClosingAfterTheScreenIsGoneStillPays) {
   EXPECT_EQ(GameUI::GetCoin(), before + 200);
 }
 
+TEST_F(RewardedVideoUITest, SceneFileSetsTheFields) {
+  h.SceneFromText(R"({"nodes": [
+    {"name": "Ads", "components": [{"type": "Ad"}]},
+    {"name": "Analytics", "components": [{"type": "AnalyticsStarter"}]},
+    {"name": "Canvas", "components": [{"type": "RewardedVideoUI",
+       "BtnRewardAds": ["Canvas/Btn1:Button"], "ChangeCoinText": "txtCoin"}],
+     "children": [{"name": "Btn1", "components": [{"type": "Button"}],
+                   "children": [{"name": "txtCoin", "components": [{"type": "Text"}]}]}]}]})",
+                  "Game");
+  auto* screen = h.Find("Canvas")->GetComponent<RewardedVideoUI>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->BtnRewardAds.size(), 1u);
+  EXPECT_EQ(screen->BtnRewardAds[0].Get(), h.Find("Canvas/Btn1")->GetComponent<Button>());
+  EXPECT_EQ(screen->ChangeCoinText, "txtCoin");
+  h.Start();
+  h.Step();
+  EXPECT_EQ(h.Find("Canvas/Btn1/txtCoin")->GetComponent<Text>()->GetText(), "+200");
+}
+
 }  // namespace

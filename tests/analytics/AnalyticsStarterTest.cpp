@@ -43,7 +43,7 @@ TEST_F(AnalyticsStarterTest, SceneLoadedThreeTimesStartsTheServiceOnce) {
   }
   EXPECT_TRUE(AnalyticsStarter::IsInit);
   EXPECT_EQ(AnalyticsClient::StartCount(), 1);
-  EXPECT_EQ(Log::Count("Start analytics service"), 1);
+  EXPECT_EQ(Log::Count("Start analytics service AnalyticsClient"), 1);
   EXPECT_EQ(AnalyticsClient::Channel(), "Google");
   EXPECT_EQ(AnalyticsClient::AppKey(), ConfiguredKey());
   EXPECT_TRUE(AnalyticsClient::IsValidAppKey(AnalyticsClient::AppKey()));
