@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/Options.h"
+
+namespace stilts::app {
+namespace {
+
+TEST(Options, HelpListsEveryOption) {
+  Options o;
+  std::ostringstream out, err;
+  EXPECT_EQ(Options::Parse({"--help"}, o, out, err), 0);
+  for (const char* opt :
+       {"--headless", "--autoplay", "--input", "--level", "--frames", "--data-dir", "--lang",
+        "--seed", "--screenshot", "--at-frame", "--scene"})
+    EXPECT_NE(out.str().find(opt), std::string::npos) << opt;
+}
+
+TEST(Options, ReadsValues) {
+  Options o;
+  std::ostringstream out, err;
+  ASSERT_EQ(Options::Parse({"--headless", "--autoplay", "--level", "7", "--frames", "300", "--lang",
+                            "zh", "--seed", "9", "--screenshot", "a.png", "--at-frame", "120",
+                            "--scene", "Shop", "--data-dir", "/tmp/x"},
+                           o, out, err),
+            -1)
+      << err.str();
+  EXPECT_TRUE(o.headless);
+  EXPECT_TRUE(o.autoplay);
+  EXPECT_EQ(o.level, 7);
+  EXPECT_EQ(o.frames, 300);
+  EXPECT_EQ(o.lang, "zh");
+  EXPECT_EQ(o.seed, 9u);
+  EXPECT_EQ(o.screenshot, "a.png");
+  EXPECT_EQ(o.atFrame, 120);
+  EXPECT_EQ(o.scene, "Shop");
+  EXPECT_EQ(o.dataDir, "/tmp/x");
+}
+
+TEST(Options, RejectsBadValuesWithANonZeroCode) {
+  const std::vector<std::vector<std::string>> bad = {{"--lang", "fr"},
+                                                     {"--frames", "0"},
+                                                     {"--screenshot", "a.png"},
+                                                     {"--at-frame", "3"},
+                                                     {"--level", "-2"},
+                                                     {"--bogus"},
+                                                     {"--input", "/nonexistent/script.txt"}};
+  for (const auto& args : bad) {
+    Options o;
+    std::ostringstream out, err;
+    EXPECT_GT(Options::Parse(args, o, out, err), 0) << args[0];
+    EXPECT_FALSE(err.str().empty()) << args[0];
+  }
+}
+
+}  // namespace
+}  // namespace stilts::app
