@@ -1,6 +1,7 @@
 #include "app/Components.h"
 
 #include "ads/AdsComponents.h"
+#include "app/AlignToHeading.h"
 #include "app/ButtonBinding.h"
 #include "app/MissionButton.h"
 #include "app/TrackGenerator.h"
@@ -22,6 +23,7 @@ void RegisterAllComponents() {
   RegisterMotionComponents(r);
   RegisterUiComponents(r);
   RegisterAdsComponents(r);
+  r.Register<app::AlignToHeading>("AlignToHeading");
   r.Register<app::ButtonBinding>("ButtonBinding");
   r.Register<app::MissionButton>("MissionButton");
   app::TrackGenerator::Register();

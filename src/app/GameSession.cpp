@@ -22,7 +22,7 @@ namespace stilts::app {
 using namespace platform;
 
 GameSession::GameSession(const Options& options) : options_(options) {
-  Log::SetEcho(true);
+  Log::SetEcho(options_.echoLog);
   if (options_.lang == "zh")
     Device::SetSystemLanguage(SystemLanguage::Chinese);
   else if (options_.lang == "en")

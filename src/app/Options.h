@@ -22,6 +22,7 @@ struct Options {
   std::string screenshot;  // PNG written at frame atFrame
   int64_t atFrame = 0;
   std::string scene = "Game";
+  bool echoLog = true;  // copy the log to standard error (tests turn it off)
 
   // Fills out from the arguments. Returns -1 to go on, or the exit code when
   // the program should stop (after --help, or a bad option, reported on err).

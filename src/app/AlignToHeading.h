@@ -1,0 +1,26 @@
+// Keeps a node turned to the heading (the rotation about the vertical) of a
+// target node. The feet ride under columns that follow the character by
+// position only, so through a bend their ray markers would keep pointing the
+// old way; with this on the foot node they point along the running direction.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/Object.h"
+
+namespace stilts::app {
+
+class AlignToHeading : public platform::Component {
+ public:
+  platform::Ref<platform::Node> Target;
+
+  void Start() override;
+  void FixedUpdate() override;
+  void Update() override;
+  static void Describe(platform::ComponentType<AlignToHeading>& t);
+
+ private:
+  void Align();
+};
+
+}  // namespace stilts::app
