@@ -1,4 +1,5 @@
-// Registration of the ad service, the rewarded-video buttons and the analytics starter for scene files.
+// Registration of the ad service, the rewarded-video buttons and the analytics starter for scene
+// files.
 #pragma once
 
 namespace platform {
