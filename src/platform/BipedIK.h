@@ -31,6 +31,17 @@ class BipedIK : public Component {
   IKEffector rightFootEffector;
 
   void OnAnimatorIK() override;
+  void OnDisable() override;
+
+ private:
+  // Each bone's local position as the animation left it, and what the solver
+  // wrote over it, so that weights never build up from frame to frame.
+  struct BoneMemo {
+    Ref<Node> bone;
+    Vec3 animated{};
+    Vec3 written{};
+  };
+  BoneMemo memo_[5];
 };
 
 }  // namespace platform

@@ -12,6 +12,8 @@ class Rigidbody;
 
 class Collider : public Component {
  public:
+  ~Collider() override;
+
   bool isTrigger = false;
 
   // Clears or sets the trigger flag at run time (a trigger cube becoming solid).

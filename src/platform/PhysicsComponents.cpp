@@ -1,9 +1,37 @@
+#include "platform/BipedIK.h"
+#include "platform/BoxCollider.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/PlatformComponents.h"
+#include "platform/RagdollController.h"
+#include "platform/Rigidbody.h"
 
 namespace platform {
 
-// Filled in with the physics world.
-void RegisterPhysicsComponents(ComponentRegistry&) {}
+void RegisterPhysicsComponents(ComponentRegistry& r) {
+  r.Register<BoxCollider>("BoxCollider")
+      .Field("isTrigger", &Collider::isTrigger)
+      .Field("size", &BoxCollider::size)
+      .Field("center", &BoxCollider::center);
+  r.Register<Rigidbody>("Rigidbody")
+      .Field("mass", &Rigidbody::mass)
+      .Field("drag", &Rigidbody::drag)
+      .Field("angularDrag", &Rigidbody::angularDrag)
+      .Field("useGravity", &Rigidbody::useGravity)
+      .Field("freezeRotation", &Rigidbody::freezeRotation)
+      .Custom("isKinematic", [](Rigidbody& rb, const Json& j, LoadContext& ctx) {
+        bool k = false;
+        ReadField(j, k, ctx);
+        rb.SetIsKinematic(k);
+      });
+  r.Register<BipedIK>("BipedIK")
+      .Field("bodyEffector", &BipedIK::bodyEffector)
+      .Field("leftHandEffector", &BipedIK::leftHandEffector)
+      .Field("rightHandEffector", &BipedIK::rightHandEffector)
+      .Field("leftFootEffector", &BipedIK::leftFootEffector)
+      .Field("rightFootEffector", &BipedIK::rightFootEffector);
+  r.Register<RagdollController>("RagdollController")
+      .Field("muscles", &RagdollController::muscles)
+      .Field("blendTime", &RagdollController::blendTime);
+}
 
 }  // namespace platform

@@ -35,11 +35,23 @@ class RagdollController : public Component {
   State GetState() const { return state_; }
   void SetState(State s);
 
+  // True while the bodies are handed to the simulation (mode Active and state Dead).
+  bool IsLimp() const { return limp_; }
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
  private:
+  std::vector<Rigidbody*> Bodies() const;
+  void Apply();
+  void GoLimp();
+  void Release();
+
   Mode mode_ = Mode::Kinematic;
   State state_ = State::Alive;
+  bool limp_ = false;
 };
 
 }  // namespace platform

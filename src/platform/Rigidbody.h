@@ -12,6 +12,8 @@ enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
 class Rigidbody : public Component {
  public:
+  ~Rigidbody() override;
+
   float mass = 1;
   float drag = 0;
   float angularDrag = 0.05f;
@@ -43,6 +45,8 @@ class Rigidbody : public Component {
   void SetHostHandle(void* h) { hostHandle_ = h; }
   Vec3 pendingVelocity{};  // velocity kept while the body is not in a world
   Vec3 pendingAngular{};
+  // Set by the ragdoll for a limp part: the node follows the body, whatever code does to it.
+  bool drivenBySimulation = false;
 
  private:
   bool isKinematic_ = false;
