@@ -1,0 +1,180 @@
+// The built program itself: screenshots through the offscreen video driver,
+// the result line, and the exit code of a damaged game.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Program() {
+  return fs::read_symlink("/proc/self/exe").parent_path() / "stilts";
+}
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Program())) GTEST_SKIP() << "the program is not built: " << Program();
+    dir_ = fs::temp_directory_path() /
+           ("stilts-program-" + std::to_string(::getpid()) + "-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  Outcome Stilts(const std::string& args) {
+    fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
+    std::string cmd = "SDL_VIDEODRIVER=offscreen '" + Program().string() + "' " + args + " >'" +
+                      out.string() + "' 2>'" + err.string() + "'";
+    Outcome r;
+    int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto slurp = [](const fs::path& p) {
+      std::ifstream in(p);
+      std::stringstream b;
+      b << in.rdbuf();
+      return b.str();
+    };
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+  }
+  std::string Data(const std::string& name) {
+    return "--data-dir '" + (dir_ / name).string() + "'";
+  }
+  fs::path dir_;
+};
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  bool Load(const fs::path& p) {
+    int n = 0;
+    unsigned char* d = stbi_load(p.c_str(), &w, &h, &n, 3);
+    if (!d) return false;
+    rgb.assign(d, d + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    stbi_image_free(d);
+    return true;
+  }
+  const unsigned char* At(int x, int y) const {
+    return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
+  }
+};
+
+std::string LastLine(const std::string& s) {
+  std::string t = s;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  size_t nl = t.rfind('\n');
+  return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+TEST_F(ProgramTest, FrameOfLevelOneIsARealPicture) {
+  fs::path png = dir_ / "level1.png";
+  Outcome r = Stilts("--headless --autoplay --level 1 --frames 150 " + Data("a") +
+                     " --screenshot '" + png.string() + "' --at-frame 120");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(LastLine(r.out).rfind("result: none level=1 steps=0 coins=0 frames=150", 0), 0u)
+      << r.out;
+  Picture p;
+  ASSERT_TRUE(p.Load(png));
+  EXPECT_EQ(p.w, 540);
+  EXPECT_EQ(p.h, 960);
+  std::set<unsigned> colours;
+  int cube = 0, shirt = 0, road = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      const unsigned char* c = p.At(x, y);
+      colours.insert(unsigned(c[0]) << 16 | unsigned(c[1]) << 8 | c[2]);
+      if (c[0] > 150 && c[1] > 110 && c[2] < 80 && c[0] > c[2] + 100) ++cube;  // yellow cubes
+      if (c[2] > 120 && c[0] < 90 && c[2] > c[0] + 70 && c[1] < 150)
+        ++shirt;  // the skin's blue shirt
+      if (c[0] > 215 && c[1] > 215 && c[2] > 225 && c[2] - c[0] < 30) ++road;  // the pale road
+    }
+  EXPECT_GT(colours.size(), 300u);
+  EXPECT_GT(cube, 2000) << "the columns and pick-ups";
+  EXPECT_GT(shirt, 1000) << "the character";
+  EXPECT_GT(road, 20000) << "the track";
+}
+
+// The level caption of the in-game display, in English and in Chinese.
+TEST_F(ProgramTest, TheInGameDisplayInChineseDrawsChineseGlyphs) {
+  auto ink = [&](const std::string& lang, Picture& p) {
+    fs::path png = dir_ / (lang + ".png");
+    Outcome r = Stilts("--headless --frames 10 --lang " + lang + " " + Data(lang) +
+                       " --screenshot '" + png.string() + "' --at-frame 10");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(p.Load(png));
+    // The caption's dark box: top centre, 150 pixels down, 260 x 70.
+    std::vector<bool> mask;
+    for (int y = 118; y < 182; ++y)
+      for (int x = 144; x < 396; ++x) {
+        const unsigned char* c = p.At(x, y);
+        mask.push_back(c[0] > 240 && c[1] > 240 && c[2] > 240);
+      }
+    return mask;
+  };
+  Picture en, zh;
+  std::vector<bool> a = ink("en", en), b = ink("zh", zh);
+  ASSERT_EQ(a.size(), b.size());
+  long inkEn = std::count(a.begin(), a.end(), true), inkZh = std::count(b.begin(), b.end(), true);
+  long differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+  // 第1关 is three dense glyphs: as much white ink as "Level 1", and in other places. A font
+  // without them would draw thin question marks instead, with a
+  // fraction of the ink.
+  EXPECT_GT(inkZh, 200);
+  EXPECT_GT(inkZh, inkEn * 6 / 10);
+  EXPECT_GT(differ, inkEn / 2);
+}
+
+TEST_F(ProgramTest, ADamagedGameStopsWithTheFileAndANonZeroExit) {
+  fs::path content = dir_ / "content";
+  fs::copy(fs::path(STILTS_CONTENT_DIR), content, fs::copy_options::recursive);
+  std::ofstream(content / "levels" / "02.track") << "road 4\nstack yellow lots\nfinish 3\n";
+  Outcome r = Stilts("--headless --autoplay --frames 10 " + Data("d") + " --content-dir '" +
+                     content.string() + "'");
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("levels/02.track:2: stack: the number of pairs must be a whole number"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("result:"), std::string::npos);
+}
+
+TEST_F(ProgramTest, HelpAndBadOptions) {
+  Outcome help = Stilts("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("--screenshot"), std::string::npos);
+  Outcome bad = Stilts("--lang klingon");
+  EXPECT_NE(bad.code, 0);
+  EXPECT_NE(bad.err.find("--lang"), std::string::npos) << bad.err;
+}
+
+}  // namespace
