@@ -52,7 +52,8 @@ GameSession::GameSession(const Options& options) : options_(options) {
   Tweens::KillAll();
   AdNetworkPump::Reset();
   AdDisplay::Reset();
-  AdDisplay::SetAutoClose(options_.headless);
+  // In the window a person closes the ad; headless, and for the bot, it ends by itself.
+  AdDisplay::SetAutoClose(options_.headless || options_.autoplay);
   Time::SetTimeScale(1);
 
   RuntimeOptions ro;

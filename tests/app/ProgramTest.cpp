@@ -132,10 +132,10 @@ TEST_F(ProgramTest, TheInGameDisplayInChineseDrawsChineseGlyphs) {
                        " --screenshot '" + png.string() + "' --at-frame 10");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(p.Load(png));
-    // The caption's dark box: top centre, 150 pixels down, 260 x 70.
+    // The caption's dark box: top centre, 58 pixels down, 158 x 58.
     std::vector<bool> mask;
-    for (int y = 118; y < 182; ++y)
-      for (int x = 144; x < 396; ++x) {
+    for (int y = 31; y < 85; ++y)
+      for (int x = 193; x < 347; ++x) {
         const unsigned char* c = p.At(x, y);
         mask.push_back(c[0] > 240 && c[1] > 240 && c[2] > 240);
       }
