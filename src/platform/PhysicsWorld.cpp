@@ -249,6 +249,7 @@ struct PhysicsWorld::Impl {
   std::vector<BodyEntry*> moved;  // simulated bodies Bullet moved in this step
   std::vector<BodyEntry*> kinematicMoves;
   std::vector<BodyEntry*> teleported;
+  std::vector<ColliderEntry*> pending;       // waiting for the body on their node
   std::vector<PairState> overlaps, current;  // sorted by key
   std::vector<TriggerEvent> events;
   std::vector<std::unique_ptr<JointSet>> joints;
@@ -268,6 +269,7 @@ struct PhysicsWorld::Impl {
   }
 
   void WakeAround(btVector3 mn, btVector3 mx) {
+    if (!running) return;  // nothing sleeps before the first step
     btVector3 pad(0.05f, 0.05f, 0.05f);
     WakeCallback cb;
     broadphase.aabbTest(mn - pad, mx + pad, cb);
@@ -338,12 +340,13 @@ struct PhysicsWorld::Impl {
       if (b.collider) shape->calculateLocalInertia(m, inertia);
       body->setMassProps(m, inertia);
     }
-    // setMassProps marks massless bodies static; a kinematic body is not static,
-    // so Bullet lets it sleep once it stops moving.
+    // A kinematic body that never moved stays static to Bullet, out of its
+    // per-step lists; once moved it is kinematic proper and sleeps when it stops.
     int flags = body->getCollisionFlags() &
                 ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (b.kinematic && !b.promoted) flags |= btCollisionObject::CF_STATIC_OBJECT;
     if (b.collider && b.collider->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     body->setCollisionFlags(flags);
     body->updateInertiaTensor();
@@ -400,11 +403,11 @@ struct PhysicsWorld::Impl {
 
   void Promote(BodyEntry& b) {
     if (b.promoted) return;
+    bool inWorld = b.body->getBroadphaseHandle() != nullptr;
+    if (inWorld) Extract(b);
     b.promoted = true;
-    if (!b.collider || !b.body->getBroadphaseHandle() || !b.kinematic) return;
-    b.body->getBroadphaseHandle()->m_collisionFilterGroup = kMoving;
-    b.body->getBroadphaseHandle()->m_collisionFilterMask = kMovingMask;
-    world.refreshBroadphaseProxy(b.body.get());
+    Configure(b);
+    if (inWorld) Insert(b);
   }
   void Promote(ColliderEntry& c) {
     if (c.promoted) return;
@@ -478,6 +481,13 @@ struct PhysicsWorld::Impl {
         ++i;
       }
     }
+  }
+
+  // Colliders whose body did not come stand alone after all.
+  void FlushPending() {
+    for (ColliderEntry* c : pending)
+      if (!c->body && !c->own) MakeLone(*c, Placement(c->node, c->offset));
+    pending.clear();
   }
 
   // --- the step
@@ -659,6 +669,7 @@ PhysicsWorld* PhysicsWorld::Of(Scene* scene, bool create) {
 
 void PhysicsWorld::Step(float dt) {
   Impl& m = *impl_;
+  m.FlushPending();
   m.running = true;
   m.PushPlacements();
   m.world.stepSimulation(dt, 0);  // exactly one step of dt
@@ -715,16 +726,18 @@ void PhysicsWorld::AddCollider(Collider* c) {
   ce.slot = m.colliders.size();
   m.colliders.push_back(std::move(e));
   c->SetHostHandle(&ce);
-  // A body on the same node that has no shape yet takes this collider.
-  for (const auto& comp : ce.node->Components()) {
-    auto* rb = dynamic_cast<Rigidbody*>(comp.get());
-    if (!rb) continue;
+  // A body on the same node that has no shape yet takes this collider; one
+  // about to be enabled (later on the node) will.
+  if (auto* rb = ce.node->GetComponent<Rigidbody>()) {
     auto* be = static_cast<BodyEntry*>(rb->HostHandle());
     if (be && be->world == this && !be->collider) {
       m.Bind(*be, ce, true);
       return;
     }
-    break;
+    if (!be && rb->Enabled() && !rb->Host().enabledCalled && !rb->Host().destroyed) {
+      m.pending.push_back(&ce);
+      return;
+    }
   }
   m.MakeLone(ce, Impl::Placement(ce.node, ce.offset));
 }
@@ -737,6 +750,7 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool nodeAlive) {
     m.Unbind(*e->body, nodeAlive);
   else
     m.DropLone(*e);
+  std::erase(m.pending, e);
   size_t slot = e->slot;
   std::swap(m.colliders[slot], m.colliders.back());
   m.colliders[slot]->slot = slot;
@@ -1015,6 +1029,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit& out, float m
   if (!(len > 1e-12f) || !(maxDistance >= 0)) return false;
   float far = std::min(maxDistance, kLongRay);
   Vec3 d = direction / len;
+  impl_->FlushPending();
   RayCallback cb;
   cb.from = ToBt(origin);
   cb.dir = ToBt(d);

@@ -1,7 +1,9 @@
 #include "platform/RagdollController.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/BoxCollider.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Node.h"
 #include "platform/PhysicsWorld.h"
@@ -12,6 +14,28 @@ namespace platform {
 void Muscle::Describe(RecordType<Muscle>& t) {
   t.Field("part", &Muscle::part).Field("rigidbody", &Muscle::rigidbody);
 }
+
+namespace {
+
+Vec3 BoxCentre(const Node* part) {
+  const auto* box = part->GetComponent<BoxCollider>();
+  return box ? part->TransformPoint(box->center) : part->Position();
+}
+
+// Where a part meets its parent: the point of its box nearest the parent's
+// centre (for a bone whose box starts at its origin, that origin).
+Vec3 JointPoint(const Node* part, Vec3 parentCentre) {
+  const auto* box = part->GetComponent<BoxCollider>();
+  if (!box) return part->Position();
+  Vec3 local = part->InverseTransformPoint(parentCentre);
+  for (int i = 0; i < 3; ++i) {
+    float half = std::fabs(box->size[i]) * 0.5f;
+    local[i] = std::clamp(local[i], box->center[i] - half, box->center[i] + half);
+  }
+  return part->TransformPoint(local);
+}
+
+}  // namespace
 
 std::vector<Rigidbody*> RagdollController::Bodies() const {
   std::vector<Rigidbody*> out;
@@ -61,12 +85,12 @@ void RagdollController::GoLimp() {
   }
   if (!world) return;
 
-  // Each part hangs from the nearest part above it in the hierarchy, at its
-  // own origin (where a bone meets its parent); the top parts hang in a chain.
+  // Each part hangs from the nearest part above it in the hierarchy; parts
+  // with none above them hang from the first top part (the hips, as a rule).
   std::vector<Node*> parts;
   for (const Muscle& m : muscles) parts.push_back(m.part.Get());
   std::vector<PhysicsJointDef> joints;
-  int previousTop = -1;
+  int firstTop = -1;
   for (size_t i = 0; i < muscles.size(); ++i) {
     Node* part = parts[i];
     if (!part || !bodies[i]) continue;
@@ -78,11 +102,15 @@ void RagdollController::GoLimp() {
           break;
         }
     if (parent < 0) {
-      parent = previousTop;
-      previousTop = static_cast<int>(i);
+      if (firstTop < 0) {
+        firstTop = static_cast<int>(i);
+        continue;
+      }
+      parent = firstTop;
     }
-    if (parent >= 0)
-      joints.push_back({bodies[static_cast<size_t>(parent)], bodies[i], part->Position()});
+    Node* parentPart = parts[static_cast<size_t>(parent)];
+    joints.push_back(
+        {bodies[static_cast<size_t>(parent)], bodies[i], JointPoint(part, BoxCentre(parentPart))});
   }
   std::vector<Rigidbody*> members;
   for (Rigidbody* rb : bodies)

@@ -77,6 +77,48 @@ TEST_F(RagdollControllerTest, DeadTheFigureFallsLimpWithItsPartsJoined) {
   EXPECT_NEAR(Vec3::Distance(head->Position(), spine->Position()), headToSpine, 0.05f);
 }
 
+TEST(RagdollLayoutTest, PartsOutsideEachOthersHierarchyHangFromTheFirstPart) {
+  // Legs under foot nodes beside the hips, as the game's character has them.
+  PhysicsTestScene t;
+  t.Floor(0);
+  Node* model = t.scene.CreateNode("Model");
+  model->SetPosition({0, 0.5f, 0});
+  auto part = [&](const char* name, Node* parent, Vec3 local, Vec3 size, Vec3 center) {
+    Node* n = t.scene.CreateNode(name, parent);
+    n->SetLocalPosition(local);
+    auto* c = n->AddComponent<BoxCollider>();
+    c->size = size;
+    c->center = center;
+    n->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    return n;
+  };
+  Node* hips = part("Hips", model, {0, 0.95f, 0}, {0.56f, 0.9f, 0.34f}, {0, 0.45f, 0});
+  Node* legs[2];
+  for (int i = 0; i < 2; ++i) {
+    Node* foot = t.scene.CreateNode(i ? "FootR" : "FootL", model);
+    foot->SetLocalPosition({i ? 0.3f : -0.3f, 0, 0});
+    legs[i] = part(i ? "LegR" : "LegL", foot, {}, {0.2f, 0.6f, 0.2f}, {0, 0.65f, 0});
+  }
+  auto* ragdoll = model->AddComponent<RagdollController>();
+  for (Node* p : {hips, legs[0], legs[1]})
+    ragdoll->muscles.push_back({p, p->GetComponent<Rigidbody>()});
+  auto centre = [](Node* n) { return n->TransformPoint(n->GetComponent<BoxCollider>()->center); };
+  t.h.Start();
+  t.h.Step(3);
+  float reach[2];
+  for (int i = 0; i < 2; ++i) reach[i] = Vec3::Distance(centre(hips), centre(legs[i]));
+  Vec3 legStart = centre(legs[0]);
+
+  ragdoll->SetMode(RagdollController::Mode::Active);
+  ragdoll->SetState(RagdollController::State::Dead);
+  EXPECT_EQ(t.World()->JointCount(), 2u);
+  hips->GetComponent<Rigidbody>()->AddForce({6, 0, 0}, ForceMode::VelocityChange);
+  t.h.StepSeconds(1.5f);
+  EXPECT_GT(centre(legs[0]).x - legStart.x, 0.5f) << "the hips drag the legs along";
+  for (int i = 0; i < 2; ++i)
+    EXPECT_LT(Vec3::Distance(centre(hips), centre(legs[i])), reach[i] + 0.05f) << i;
+}
+
 TEST_F(RagdollControllerTest, LimpPartsKeepToTheirBodiesWhateverMovesTheirParents) {
   h.Start();
   Die();
