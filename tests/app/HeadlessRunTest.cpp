@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "app/GameSession.h"
@@ -28,11 +29,12 @@ fs::path ContentDir() {
 // The level numbers of the shipped layouts (content/levels/NN.track).
 std::vector<int> ShippedLevels() {
   std::vector<int> out;
-  std::regex name(R"((\d\d)\.track)");
   for (const auto& e : fs::directory_iterator(ContentDir() / "levels")) {
-    std::smatch m;
     std::string f = e.path().filename().string();
-    if (std::regex_match(f, m, name)) out.push_back(std::stoi(m[1]));
+    if (f.size() == 8 && f.substr(2) == ".track" &&
+        std::isdigit(static_cast<unsigned char>(f[0])) &&
+        std::isdigit(static_cast<unsigned char>(f[1])))
+      out.push_back(std::stoi(f.substr(0, 2)));
   }
   std::sort(out.begin(), out.end());
   return out;

@@ -52,8 +52,10 @@ class ProgramTest : public ::testing::Test {
   }
   Outcome Stilts(const std::string& args) {
     fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
-    std::string cmd = "SDL_VIDEODRIVER=offscreen '" + Program().string() + "' " + args + " >'" +
-                      out.string() + "' 2>'" + err.string() + "'";
+    // Leaks inside the OpenGL and windowing libraries are theirs; memory errors still stop the run.
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_VIDEODRIVER=offscreen '" +
+                      Program().string() + "' " + args + " >'" + out.string() + "' 2>'" +
+                      err.string() + "'";
     Outcome r;
     int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
