@@ -23,7 +23,6 @@ RunResult HeadlessRunner::Play(const Options& options, const FrameHook& hook) {
     platform::FrameInput in;
     if (script && script->Has(frame)) {
       in = script->At(frame);
-      if (o.autoplay) bot.Next(session.Rt());  // keep the bot's view of the scene current
     } else if (o.autoplay) {
       in = bot.Next(session.Rt());
     } else if (script) {
