@@ -293,7 +293,11 @@ struct PhysicsWorld::Impl {
     c.offset = Vec3::Scale(c.box->center, s);
   }
   static bool ShapeStale(const ColliderEntry& c) {
-    return c.box->size != c.size || c.box->center != c.center || c.node->LossyScale() != c.scale;
+    // Re-parenting leaves rounding in the scale; only a real change rebuilds.
+    Vec3 s = c.node->LossyScale();
+    for (int i = 0; i < 3; ++i)
+      if (std::fabs(s[i] - c.scale[i]) > 1e-5f * std::max(1.0f, std::fabs(c.scale[i]))) return true;
+    return c.box->size != c.size || c.box->center != c.center;
   }
 
   // --- lone colliders
@@ -635,16 +639,28 @@ PhysicsWorld::~PhysicsWorld() {
   Impl& m = *impl_;
   for (auto& set : m.joints) m.Dissolve(*set);
   m.joints.clear();
+  // Components still here live on nodes that moved to another scene (kept
+  // across loads); they go on in that scene's world.
+  std::vector<Rigidbody*> movedBodies;
+  std::vector<Collider*> movedColliders;
   for (auto& b : m.bodies) {
     if (b->body->getBroadphaseHandle()) m.world.removeRigidBody(b->body.get());
     b->rb->SetHostHandle(nullptr);
+    movedBodies.push_back(b->rb);
   }
   for (auto& c : m.colliders) {
     if (c->own) m.world.removeCollisionObject(c->own.get());
     c->collider->SetHostHandle(nullptr);
+    movedColliders.push_back(c->collider);
   }
   m.bodies.clear();
   m.colliders.clear();
+  for (Rigidbody* rb : movedBodies)
+    if (rb->IsActiveAndEnabled())
+      if (PhysicsWorld* w = Of(rb->GetNode()->GetScene(), true); w && w != this) w->AddBody(rb);
+  for (Collider* c : movedColliders)
+    if (c->IsActiveAndEnabled())
+      if (PhysicsWorld* w = Of(c->GetNode()->GetScene(), true); w && w != this) w->AddCollider(c);
 }
 
 PhysicsWorld* PhysicsWorld::OwnerOf(const Collider* c) {

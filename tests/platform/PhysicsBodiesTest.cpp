@@ -249,6 +249,25 @@ TEST_F(PhysicsBodiesTest, ReloadingASceneLeavesNoBodiesOrObjectsBehind) {
   EXPECT_EQ(later.objects, first.objects);
 }
 
+TEST_F(PhysicsBodiesTest, BodiesKeptAcrossALoadGoOnInTheirNewScene) {
+  Node* keeper = Cube("Keeper", {0, 20, 0}, BodyKind::Dynamic);
+  Node* pad = Box("Pad", {0, -0.5f, 0}, {4, 1, 4}, false);
+  h.Rt().RegisterSceneBuilder("Next", [](Scene&) {});
+  h.Start();
+  h.Rt().DontDestroyOnLoad(keeper);
+  h.Rt().DontDestroyOnLoad(pad);
+  h.Step(6);
+  h.Rt().LoadSceneNow("Next");
+  float y = keeper->Position().y;
+  h.StepSeconds(0.5f);
+  EXPECT_LT(keeper->Position().y, y - 0.5f) << "still simulated";
+  h.StepSeconds(3);
+  EXPECT_NEAR(keeper->Position().y, 0, 0.03f) << "and still meets the pad";
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 30, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.node, keeper);
+}
+
 TEST_F(PhysicsBodiesTest, SceneFilesSetTheColliderAndBodyFields) {
   h.SceneFromText(R"({"nodes": [
     {"name": "Floor", "position": [0, -0.5, 0],
