@@ -693,6 +693,8 @@ void PhysicsWorld::Step(float dt) {
   m.FindTriggerEnters();
 }
 
+void PhysicsWorld::StepSimulationOnly(float dt) { impl_->world.stepSimulation(dt, 0); }
+
 void PhysicsWorld::DispatchContacts() {
   if (impl_->events.empty()) return;
   // Handlers may disable colliders, load scenes or end this world: work from a copy.

@@ -53,6 +53,9 @@ class PhysicsWorld : public ScenePhysics {
 
   // --- ScenePhysics
   void Step(float dt) override;
+  // Bullet's own step and nothing else (no node sync, no contacts): the floor
+  // that benchmarks compare a game frame with.
+  void StepSimulationOnly(float dt);
   void DispatchContacts() override;
   size_t BodyCount() const override;
 

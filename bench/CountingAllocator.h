@@ -1,0 +1,11 @@
+// Counts heap allocations made through operator new in this program, so a
+// benchmark can report how many a steady-state frame makes.
+#pragma once
+
+#include <cstdint>
+
+namespace stilts::bench {
+
+uint64_t AllocationCount();
+
+}  // namespace stilts::bench

@@ -1,0 +1,223 @@
+// Benchmarks of the game as a whole: a frame against the bare physics step,
+// the frame cost as the track grows, scene loads, and headless playthroughs.
+// Run: build/bench/bench_stilts (see bench/README.md).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "CountingAllocator.h"
+#include "app/AutoplayBot.h"
+#include "app/GameSession.h"
+#include "app/HeadlessRunner.h"
+#include "app/Options.h"
+#include "game/BlockData.h"
+#include "platform/Node.h"
+#include "platform/PhysicsWorld.h"
+#include "platform/Runtime.h"
+#include "ui/GameUI.h"
+
+namespace fs = std::filesystem;
+using stilts::app::AutoplayBot;
+using stilts::app::GameSession;
+using stilts::app::Options;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+fs::path ContentDir() {
+  if (const char* env = std::getenv("STILTS_CONTENT_DIR"); env && *env) return env;
+  return STILTS_CONTENT_DIR;
+}
+
+fs::path ScratchDir(const std::string& what) {
+  fs::path p =
+      fs::temp_directory_path() / ("stilts-bench-" + std::to_string(::getpid()) + "-" + what);
+  fs::create_directories(p);
+  return p;
+}
+
+Options BaseOptions(int level, const fs::path& content = {}) {
+  Options o;
+  o.headless = true;
+  o.autoplay = true;
+  o.echoLog = false;
+  o.level = level;
+  o.seed = 7;
+  o.dataDir = ScratchDir("data-" + std::to_string(level)).string();
+  fs::remove(fs::path(o.dataDir) / "progress.json");
+  if (!content.empty()) o.contentDir = content.string();
+  return o;
+}
+
+// Cubes of the level layout the display shows now.
+size_t CubesInActiveLevel() {
+  auto* ui = stilts::GameUI::Inst.Get();
+  if (!ui) return 0;
+  for (auto& level : ui->Levels)
+    if (level && level->ActiveSelf())
+      return level->GetComponentsInChildren<stilts::BlockData>().size();
+  return 0;
+}
+
+// The shipped level with the most cubes.
+int LargestShippedLevel() {
+  static int best = [] {
+    int bestLevel = 1;
+    size_t bestCubes = 0;
+    for (int level = 1; level <= 10; ++level) {
+      GameSession s(BaseOptions(level));
+      s.Frame({}, GameSession::kFrameSeconds);  // the display picks the layout at its start
+      size_t n = CubesInActiveLevel();
+      if (n > bestCubes) bestCubes = n, bestLevel = level;
+    }
+    return bestLevel;
+  }();
+  return best;
+}
+
+// A session with the bot at the wheel, past the start so that the character runs.
+struct Play {
+  explicit Play(Options o) : options(std::move(o)) { Restart(); }
+  void Restart() {
+    session.reset();
+    session = std::make_unique<GameSession>(options);
+    bot = AutoplayBot{};
+    for (int i = 0; i < 90; ++i) Step();
+  }
+  void Step() { session->Frame(bot.Next(session->Rt()), GameSession::kFrameSeconds); }
+  Options options;
+  std::unique_ptr<GameSession> session;
+  AutoplayBot bot;
+};
+
+platform::PhysicsWorld* WorldOf(GameSession& s) {
+  return dynamic_cast<platform::PhysicsWorld*>(s.Rt().ActiveScene()->Physics());
+}
+
+// One game frame of the largest level (everything but drawing) against the bare
+// Bullet step of the same world, timed in alternating blocks in one run.
+void BM_FrameVsPhysicsStep(benchmark::State& state) {
+  Play play(BaseOptions(LargestShippedLevel()));
+  double frameNs = 0, stepNs = 0;
+  int64_t frames = 0, steps = 0;
+  uint64_t allocs = 0;
+  for (auto _ : state) {
+    if (play.session->AttemptEnded()) play.Restart();
+    for (int i = 0; i < 30; ++i) {
+      platform::FrameInput in = play.bot.Next(play.session->Rt());
+      uint64_t a0 = stilts::bench::AllocationCount();
+      auto t0 = Clock::now();
+      play.session->Frame(in, GameSession::kFrameSeconds);
+      frameNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+      allocs += stilts::bench::AllocationCount() - a0;
+      ++frames;
+    }
+    platform::PhysicsWorld* world = WorldOf(*play.session);
+    for (int i = 0; i < 25; ++i) {
+      auto t0 = Clock::now();
+      world->StepSimulationOnly(0.02f);
+      stepNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+      ++steps;
+    }
+  }
+  state.counters["frame_us"] = frameNs / frames / 1000.0;
+  state.counters["bullet_step_us"] = stepNs / steps / 1000.0;
+  state.counters["frame_per_step"] = (frameNs / frames) / (stepNs / steps);
+  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+  state.counters["level"] = play.options.level.value_or(0);
+}
+BENCHMARK(BM_FrameVsPhysicsStep)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// A track of about `cubes` cubes: stacks of pick-ups and of obstacles beside the lanes.
+fs::path GeneratedContent(int cubes) {
+  fs::path dir = ScratchDir("content-" + std::to_string(cubes));
+  fs::copy(ContentDir(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  std::ofstream track(dir / "levels" / "01.track");
+  track << "# generated for the scaling benchmark\nroad 6\n";
+  int placed = 0;
+  while (placed < cubes) {
+    int pairs = std::min(20, std::max(1, (cubes - placed) / 2));
+    track << "stack yellow " << pairs << "\nroad 1\n";
+    placed += 2 * pairs;
+  }
+  track << "road 4\nfinish 20\n";
+  return dir;
+}
+
+void BM_FrameScaling(benchmark::State& state) {
+  int cubes = static_cast<int>(state.range(0));
+  static std::map<int, fs::path> contents;
+  if (!contents.count(cubes)) contents[cubes] = GeneratedContent(cubes);
+  Play play(BaseOptions(1, contents[cubes]));
+  size_t inScene = CubesInActiveLevel();
+  uint64_t allocs = 0;
+  int64_t frames = 0;
+  // Manual time: the bot's reading of the track is not part of the game's frame.
+  for (auto _ : state) {
+    if (play.session->AttemptEnded()) play.Restart();
+    platform::FrameInput in = play.bot.Next(play.session->Rt());
+    uint64_t a0 = stilts::bench::AllocationCount();
+    auto t0 = Clock::now();
+    play.session->Frame(in, GameSession::kFrameSeconds);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    allocs += stilts::bench::AllocationCount() - a0;
+    ++frames;
+  }
+  state.counters["cubes"] = static_cast<double>(inScene);
+  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+}
+BENCHMARK(BM_FrameScaling)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(1500);
+
+// Loading the game scene (the largest level shows), from nothing.
+void BM_SceneLoad(benchmark::State& state) {
+  Options o = BaseOptions(LargestShippedLevel());
+  for (auto _ : state) {
+    GameSession s(o);
+    benchmark::DoNotOptimize(s.Frames());
+  }
+}
+BENCHMARK(BM_SceneLoad)->Unit(benchmark::kMillisecond);
+
+// Reloading the game scene inside a running session, as the end screens do.
+void BM_LevelReload(benchmark::State& state) {
+  GameSession s(BaseOptions(LargestShippedLevel()));
+  for (auto _ : state) {
+    s.Rt().RequestLoad("Game");
+    s.Frame({}, GameSession::kFrameSeconds);
+  }
+}
+BENCHMARK(BM_LevelReload)->Unit(benchmark::kMillisecond);
+
+// The bot wins level 1 headless; frames simulated per second of wall time.
+void BM_HeadlessPlaythrough(benchmark::State& state) {
+  int64_t frames = 0;
+  double seconds = 0;
+  bool won = true;
+  for (auto _ : state) {
+    Options o = BaseOptions(1);
+    auto t0 = Clock::now();
+    stilts::app::RunResult r = stilts::app::HeadlessRunner::Play(o);
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    frames += r.frames;
+    won = won && r.outcome == "win";
+  }
+  double fps = static_cast<double>(frames) / seconds;
+  state.counters["sim_fps"] = fps;
+  state.counters["x_realtime_60fps"] = fps / 60.0;
+  state.counters["won"] = won ? 1 : 0;
+}
+BENCHMARK(BM_HeadlessPlaythrough)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
