@@ -74,6 +74,11 @@ int64_t RewardedVideoUI::CoinForLevel(int32_t level) {
   return static_cast<int32_t>(static_cast<uint32_t>(level) * 100u + 100u);
 }
 
+// Calling CheckAds() only makes the next routine; clang takes it for recursion.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+#endif
 platform::Routine RewardedVideoUI::CheckAds() {
   co_await platform::WaitForSeconds{3};
   StartRoutine(CheckAds());
@@ -83,6 +88,9 @@ platform::Routine RewardedVideoUI::CheckAds() {
   else
     Ad::Inst->Request();
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 void RewardedVideoUI::Describe(platform::ComponentType<RewardedVideoUI>& t) {
   t.Field("BtnRewardAds", &RewardedVideoUI::BtnRewardAds)

@@ -1,6 +1,7 @@
 #include "app/InputScript.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,9 @@ using platform::Vec2;
 namespace {
 
 constexpr int64_t kMaxFrame = 100000000;
+// Frames all commands together may cover (about 4.6 hours at 60 fps): one
+// range line must not make the reader fill memory.
+constexpr int64_t kMaxCovered = 1000000;
 
 struct Line {
   const std::string& shownAs;
@@ -31,7 +35,7 @@ struct Line {
     char* end = nullptr;
     errno = 0;
     float v = std::strtof(words[i].c_str(), &end);
-    if (*end != '\0' || errno != 0 || words[i].empty())
+    if (*end != '\0' || errno != 0 || words[i].empty() || !std::isfinite(v))
       Fail(words[1] + ": \"" + words[i] + "\" is not a number");
     return v;
   }
@@ -74,6 +78,7 @@ InputScript InputScript::Parse(const std::string& text, const std::string& shown
   std::istringstream in(text);
   std::string raw;
   int number = 0;
+  int64_t covered = 0;
   while (std::getline(in, raw)) {
     ++number;
     if (size_t hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
@@ -99,6 +104,9 @@ InputScript InputScript::Parse(const std::string& text, const std::string& shown
       first = parse(f.substr(0, dash));
       last = dash == std::string::npos ? first : parse(f.substr(dash + 1));
       if (last < first) l.Fail("the range \"" + f + "\" ends before it begins");
+      covered += last - first + 1;
+      if (covered > kMaxCovered)
+        l.Fail("the script covers more than " + std::to_string(kMaxCovered) + " frames in all");
     }
     const std::string& cmd = l.words[1];
     auto each = [&](auto&& fn) {

@@ -60,6 +60,9 @@ TEST(InputScript, MistakesNameTheLine) {
       {"1 drag 1 1 2 2\n", "drag: give a range of frames"},
       {"1 down 10\n", "down: expected 2 value(s), found 1"},
       {"1 down 10 abc\n", "down: \"abc\" is not a number"},
+      {"1 tap nan 700\n", "s.txt:1: tap: \"nan\" is not a number"},
+      {"1-3 wheel 0 inf\n", "wheel: \"inf\" is not a number"},
+      {"1-600000 hold 1 1\n1-600000 idle\n", "s.txt:2: the script covers more than 1000000 frames"},
   };
   for (const Case& c : cases) {
     try {
