@@ -29,6 +29,8 @@ constexpr float kLongRay = 10000.0f;
 // Faces closer than this are touching, not overlapping.
 constexpr float kTouch = 1e-4f;
 constexpr float kMinHalfExtent = 1e-4f;
+// Steps a moved kinematic body or lone collider stays still before it rests again.
+constexpr uint64_t kStepsToRest = 10;
 
 btVector3 ToBt(Vec3 v) {
   return {v.x, v.y, v.z};
@@ -151,6 +153,8 @@ struct PhysicsWorld::ColliderEntry {
   Vec3 offset{};                   // box centre from the node origin, in the node's axes
   uint64_t version = 0;
   size_t slot = 0;
+  uint64_t lastMove = 0;  // step of the last move while promoted
+  bool awake = false;     // in the world's list of promoted objects that may rest again
 };
 
 struct PhysicsWorld::BodyEntry {
@@ -172,6 +176,8 @@ struct PhysicsWorld::BodyEntry {
   float mass = 1, drag = 0, angularDrag = 0;
   bool gravity = true, freezeRotation = false;
   size_t slot = 0;
+  uint64_t lastMove = 0;
+  bool awake = false;
 
   Vec3 Offset() const { return collider ? collider->offset : Vec3{}; }
 };
@@ -200,8 +206,8 @@ namespace {
 
 struct PairState {
   uint64_t key;
-  Collider* a;
-  Collider* b;
+  PhysicsWorld::ColliderEntry* a;
+  PhysicsWorld::ColliderEntry* b;
 };
 
 struct TriggerEvent {
@@ -253,6 +259,13 @@ struct PhysicsWorld::Impl {
   std::vector<PairState> overlaps, current;  // sorted by key
   std::vector<TriggerEvent> events;
   std::vector<std::unique_ptr<JointSet>> joints;
+  // Promoted kinematic bodies and lone colliders; those left still go back to rest.
+  std::vector<BodyEntry*> awakeBodies;
+  std::vector<ColliderEntry*> awakeColliders;
+  uint64_t stepNo = 0;
+  size_t outside = 0;   // resting objects in the broadphase alone
+  size_t arrivals = 0;  // resting proxies made since the tree was last rebuilt
+  uint64_t lastArrival = 0;
   uint32_t nextSerial = 1;
   // Objects that arrive once the world runs may overlap anything, so they never rest.
   bool running = false;
@@ -260,12 +273,53 @@ struct PhysicsWorld::Impl {
   Impl() {
     world.setGravity(ToBt(Physics::Gravity()));
     world.setForceUpdateAllAabbs(false);
+    // Tree upkeep in proportion to the moving objects, not to the whole track;
+    // a batch of arrivals rebuilds the tree once instead (RebuildTreeAfterArrivals).
+    broadphase.m_fupdates = 0;
     dispatcher.setNearCallback(NearCallback);
   }
 
   static btTransform Placement(const Node* n, Vec3 offset) {
     Quat r = n->Rotation();
     return btTransform(ToBt(r), ToBt(n->Position() + r * offset));
+  }
+
+  // Resting objects live in the broadphase alone, out of the world's object
+  // list that Bullet walks in every step: a track of still cubes costs the step
+  // nothing, while rays, pairs with moving objects and contacts still find them.
+  void AddObject(btCollisionObject* o, int group, int mask, bool resting) {
+    if (!resting) {
+      if (auto* rb = btRigidBody::upcast(o))
+        world.addRigidBody(rb, group, mask);
+      else
+        world.addCollisionObject(o, group, mask);
+      return;
+    }
+    btVector3 mn, mx;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+    o->setWorldArrayIndex(-1);
+    o->setIslandTag(-1);
+    o->setCompanionId(-1);
+    o->setBroadphaseHandle(broadphase.createProxy(mn, mx, o->getCollisionShape()->getShapeType(), o,
+                                                  group, mask, &dispatcher));
+    ++outside;
+    ++arrivals;
+    lastArrival = stepNo;
+  }
+  void RemoveObject(btCollisionObject* o) {
+    btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (!p) return;
+    if (o->getWorldArrayIndex() >= 0) {
+      if (auto* rb = btRigidBody::upcast(o))
+        world.removeRigidBody(rb);
+      else
+        world.removeCollisionObject(o);
+      return;
+    }
+    broadphase.getOverlappingPairCache()->cleanProxyFromPairs(p, &dispatcher);
+    broadphase.destroyProxy(p, &dispatcher);
+    o->setBroadphaseHandle(nullptr);
+    --outside;
   }
 
   void WakeAround(btVector3 mn, btVector3 mx) {
@@ -314,17 +368,33 @@ struct PhysicsWorld::Impl {
     c.own->setInterpolationWorldTransform(at);
     c.own->setCollisionFlags(LoneFlags(c));
     c.own->setUserPointer(&c);
-    world.addCollisionObject(c.own.get(), c.promoted ? kMoving : kResting,
-                             c.promoted ? kMovingMask : kRestingMask);
+    AddObject(c.own.get(), c.promoted ? kMoving : kResting, c.promoted ? kMovingMask : kRestingMask,
+              !c.promoted);
     // Only bodies moving under forces need the narrow phase.
     c.own->forceActivationState(ISLAND_SLEEPING);
     WakeAround(c.own.get());
+    if (c.promoted) NoteMove(c);
+  }
+
+  void NoteMove(ColliderEntry& c) {
+    c.lastMove = stepNo;
+    if (!c.awake) {
+      c.awake = true;
+      awakeColliders.push_back(&c);
+    }
+  }
+  void NoteMove(BodyEntry& b) {
+    b.lastMove = stepNo;
+    if (!b.awake) {
+      b.awake = true;
+      awakeBodies.push_back(&b);
+    }
   }
 
   void DropLone(ColliderEntry& c) {
     if (!c.own) return;
     WakeAround(c.own.get());
-    world.removeCollisionObject(c.own.get());
+    RemoveObject(c.own.get());
     c.own.reset();
   }
 
@@ -376,26 +446,27 @@ struct PhysicsWorld::Impl {
            rb->useGravity != b.gravity || rb->freezeRotation != b.freezeRotation;
   }
 
-  void Insert(BodyEntry& b) {
+  void Insert(BodyEntry& b, bool wake = true) {
     int group = 0, mask = 0;
     if (b.collider) {
       bool moving = !b.kinematic || b.promoted;
       group = moving ? kMoving : kResting;
       mask = moving ? kMovingMask : kRestingMask;
     }
-    world.addRigidBody(b.body.get(), group, mask);
+    AddObject(b.body.get(), group, mask, b.kinematic && !b.promoted);
     if (!b.kinematic) b.promoted = true;  // once simulated, never back among the resting
     if (b.kinematic)
       b.body->forceActivationState(ISLAND_SLEEPING);
     else
       b.body->activate(true);
-    WakeAround(b.body.get());
+    if (wake) WakeAround(b.body.get());
+    if (b.kinematic && b.promoted) NoteMove(b);
   }
 
   void Extract(BodyEntry& b) {
     if (!b.body->getBroadphaseHandle()) return;
     WakeAround(b.body.get());
-    world.removeRigidBody(b.body.get());
+    RemoveObject(b.body.get());
   }
 
   // Puts the body at a placement without a jump in velocity.
@@ -413,13 +484,71 @@ struct PhysicsWorld::Impl {
     Configure(b);
     if (inWorld) Insert(b);
   }
+  // Back to rest: a kinematic body that stayed still is static to Bullet again
+  // and, like a lone collider at rest, no longer pairs with other resting objects
+  // (their overlaps carry on, see FindTriggerEnters). Nothing moved, so nothing wakes.
+  void Demote(BodyEntry& b) {
+    b.promoted = false;
+    if (b.collider) b.collider->promoted = false;
+    if (!b.body->getBroadphaseHandle()) return;
+    RemoveObject(b.body.get());
+    b.body->setLinearVelocity(btVector3(0, 0, 0));
+    b.body->setAngularVelocity(btVector3(0, 0, 0));
+    Configure(b);
+    Insert(b, false);
+  }
+  void Demote(ColliderEntry& c) {
+    c.promoted = false;
+    if (!c.own || !c.own->getBroadphaseHandle()) return;
+    RemoveObject(c.own.get());
+    AddObject(c.own.get(), kResting, kRestingMask, true);
+  }
+  // Proxies join Bullet's tree of still objects one by one, two steps after
+  // they arrive; a track laid out in a row makes a deep tree that rays and moving
+  // objects then walk. A batch of arrivals rebuilds it balanced, once.
+  void RebuildTreeAfterArrivals() {
+    if (arrivals < 64 || arrivals * 8 < outside || stepNo - lastArrival < 3) return;
+    broadphase.optimize();
+    arrivals = 0;
+  }
+
+  void RestStillOnes() {
+    for (size_t i = 0; i < awakeBodies.size();) {
+      BodyEntry& b = *awakeBodies[i];
+      bool moving = b.moveTarget || stepNo - b.lastMove < kStepsToRest;
+      if (b.promoted && b.kinematic && moving) {
+        ++i;
+        continue;
+      }
+      if (b.promoted && b.kinematic) Demote(b);
+      b.awake = false;
+      awakeBodies[i] = awakeBodies.back();
+      awakeBodies.pop_back();
+    }
+    for (size_t i = 0; i < awakeColliders.size();) {
+      ColliderEntry& c = *awakeColliders[i];
+      bool lone = !c.body && c.own;
+      if (lone && c.promoted && stepNo - c.lastMove < kStepsToRest) {
+        ++i;
+        continue;
+      }
+      if (lone && c.promoted) Demote(c);
+      c.awake = false;
+      awakeColliders[i] = awakeColliders.back();
+      awakeColliders.pop_back();
+    }
+  }
+  static bool Resting(const ColliderEntry* e) {
+    if (e->body) return e->body->kinematic && !e->body->promoted;
+    return e->own && !e->promoted;
+  }
+
   void Promote(ColliderEntry& c) {
     if (c.promoted) return;
     c.promoted = true;
     if (!c.own || !c.own->getBroadphaseHandle()) return;
-    c.own->getBroadphaseHandle()->m_collisionFilterGroup = kMoving;
-    c.own->getBroadphaseHandle()->m_collisionFilterMask = kMovingMask;
-    world.refreshBroadphaseProxy(c.own.get());
+    RemoveObject(c.own.get());
+    AddObject(c.own.get(), kMoving, kMovingMask, false);
   }
 
   // Node placement from a simulated body.
@@ -525,6 +654,7 @@ struct PhysicsWorld::Impl {
         Quat r = b.node->Rotation();
         b.motion->target = btTransform(ToBt(r), ToBt(b.target + r * b.Offset()));
         Promote(b);
+        NoteMove(b);
         b.body->activate(true);
         kinematicMoves.push_back(&b);
         continue;
@@ -549,6 +679,7 @@ struct PhysicsWorld::Impl {
       if (b.kinematic) {
         b.motion->target = t;  // Bullet moves it there in the step, with the velocity that takes
         Promote(b);
+        NoteMove(b);
         b.body->activate(true);
       } else {
         Vec3 lv = FromBt(b.body->getLinearVelocity());
@@ -580,6 +711,7 @@ struct PhysicsWorld::Impl {
       c.own->setWorldTransform(t);
       c.own->setInterpolationWorldTransform(t);
       Promote(c);
+      NoteMove(c);
       world.updateSingleAabb(c.own.get());
       WakeAround(c.own.get());
     }
@@ -616,16 +748,24 @@ struct PhysicsWorld::Impl {
                         ob->getWorldTransform(), eb->shape->getHalfExtentsWithMargin()))
         continue;
       if (ea->serial > eb->serial) std::swap(ea, eb);
-      current.push_back({(uint64_t(ea->serial) << 32) | eb->serial, ea->collider, eb->collider});
+      current.push_back({(uint64_t(ea->serial) << 32) | eb->serial, ea, eb});
     }
+    // Two resting objects make no broadphase pair, yet neither has moved since
+    // they last overlapped: their overlap goes on.
+    for (const PairState& p : overlaps)
+      if (Resting(p.a) && Resting(p.b) && (p.a->trigger || p.b->trigger)) current.push_back(p);
     std::sort(current.begin(), current.end(),
               [](const PairState& x, const PairState& y) { return x.key < y.key; });
+    current.erase(
+        std::unique(current.begin(), current.end(),
+                    [](const PairState& x, const PairState& y) { return x.key == y.key; }),
+        current.end());
     // Pairs overlapping now and not after the last step have just entered.
     size_t j = 0;
     for (const PairState& p : current) {
       while (j < overlaps.size() && overlaps[j].key < p.key) ++j;
       if (j < overlaps.size() && overlaps[j].key == p.key) continue;
-      events.push_back({Ref<Collider>(p.a), Ref<Collider>(p.b)});
+      events.push_back({Ref<Collider>(p.a->collider), Ref<Collider>(p.b->collider)});
     }
     overlaps.swap(current);
   }
@@ -644,12 +784,12 @@ PhysicsWorld::~PhysicsWorld() {
   std::vector<Rigidbody*> movedBodies;
   std::vector<Collider*> movedColliders;
   for (auto& b : m.bodies) {
-    if (b->body->getBroadphaseHandle()) m.world.removeRigidBody(b->body.get());
+    m.RemoveObject(b->body.get());
     b->rb->SetHostHandle(nullptr);
     movedBodies.push_back(b->rb);
   }
   for (auto& c : m.colliders) {
-    if (c->own) m.world.removeCollisionObject(c->own.get());
+    if (c->own) m.RemoveObject(c->own.get());
     c->collider->SetHostHandle(nullptr);
     movedColliders.push_back(c->collider);
   }
@@ -691,9 +831,14 @@ void PhysicsWorld::Step(float dt) {
   m.world.stepSimulation(dt, 0);  // exactly one step of dt
   m.WriteBackMoved();
   m.FindTriggerEnters();
+  m.RestStillOnes();
+  m.RebuildTreeAfterArrivals();
+  ++m.stepNo;
 }
 
-void PhysicsWorld::StepSimulationOnly(float dt) { impl_->world.stepSimulation(dt, 0); }
+void PhysicsWorld::StepSimulationOnly(float dt) {
+  impl_->world.stepSimulation(dt, 0);
+}
 
 void PhysicsWorld::DispatchContacts() {
   if (impl_->events.empty()) return;
@@ -720,7 +865,7 @@ void PhysicsWorld::DispatchContacts() {
 }
 
 size_t PhysicsWorld::BodyCount() const {
-  return static_cast<size_t>(impl_->world.getNumCollisionObjects());
+  return static_cast<size_t>(impl_->world.getNumCollisionObjects()) + impl_->outside;
 }
 
 // --- registration
@@ -769,6 +914,8 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool nodeAlive) {
   else
     m.DropLone(*e);
   std::erase(m.pending, e);
+  std::erase(m.awakeColliders, e);
+  std::erase_if(m.overlaps, [e](const PairState& p) { return p.a == e || p.b == e; });
   size_t slot = e->slot;
   std::swap(m.colliders[slot], m.colliders.back());
   m.colliders[slot]->slot = slot;
@@ -829,6 +976,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb, bool /*nodeAlive*/) {
   }
   btTransform at = e->body->getWorldTransform();
   m.Extract(*e);
+  std::erase(m.awakeBodies, e);
   if (ColliderEntry* c = e->collider) {
     c->body = nullptr;
     e->collider = nullptr;

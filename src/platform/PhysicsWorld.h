@@ -17,8 +17,9 @@
 // - Trigger enter: a pair of colliders on different nodes, at least one a
 //   trigger, whose boxes overlap (touching is not overlapping) after a step and
 //   did not after the previous one. Disabling a collider ends its overlaps.
-//   Colliders that have not moved since the scene was loaded (static ones,
-//   kinematic bodies left in place) are never tested against each other.
+//   Colliders at rest (not moved since the scene was loaded, or still for a
+//   few steps after a move: static ones, kinematic bodies left in place) are
+//   never tested against each other; an overlap they had goes on.
 // - Ray casts hit enabled colliders on active nodes in the mask's layers,
 //   triggers included, but not a box the ray starts inside.
 #pragma once
