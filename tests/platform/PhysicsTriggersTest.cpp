@@ -196,3 +196,34 @@ TEST_F(PhysicsTriggersTest, AFootCarriedByItsColumnMeetsCubesLyingOnTheTrack) {
 }
 
 }  // namespace
+
+// Moved objects go back to rest once still; two resting objects are no longer
+// paired by the broadphase, yet their overlap must neither end nor enter again.
+TEST_F(PhysicsTriggersTest, OverlapsOfObjectsThatCameToRestGoOnUntilOneMovesAwayOrIsDisabled) {
+  MakeZoneAndMover();
+  h.Start();
+  h.Step(3);
+  zone->SetPosition({0.1f, 0, 0});  // both have moved since the load
+  MoveTo(0, 40);                    // and then stay still for many steps
+  EXPECT_EQ(zoneLog->entered, Names{"Mover"});
+
+  zone->SetPosition({0.2f, 0, 0});  // waking one of them is not a new overlap
+  h.Step(40);
+  mover->SetPosition({0.1f, -0.25f, 0});
+  h.Step(40);
+  EXPECT_EQ(zoneLog->entered.size(), 1u);
+
+  auto* col = zone->GetComponent<BoxCollider>();
+  col->SetEnabled(false);
+  h.Step(3);
+  col->SetEnabled(true);
+  h.Step(3);
+  EXPECT_EQ(zoneLog->entered, (Names{"Mover", "Mover"})) << "disabling ended the resting overlap";
+
+  h.Step(40);
+  zone->SetPosition({10, 0, 0});
+  h.Step(40);
+  zone->SetPosition({0, 0, 0});
+  h.Step(3);
+  EXPECT_EQ(zoneLog->entered.size(), 3u) << "moving away ended it";
+}
