@@ -7,5 +7,7 @@
 namespace stilts::bench {
 
 uint64_t AllocationCount();
+// Traces allocations between on and off (see STILTS_BENCH_ALLOC_TRACE).
+void TraceAllocations(bool on);
 
 }  // namespace stilts::bench

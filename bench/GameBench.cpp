@@ -112,9 +112,11 @@ void BM_FrameVsPhysicsStep(benchmark::State& state) {
     for (int i = 0; i < 30; ++i) {
       platform::FrameInput in = play.bot.Next(play.session->Rt());
       uint64_t a0 = stilts::bench::AllocationCount();
+      stilts::bench::TraceAllocations(true);
       auto t0 = Clock::now();
       play.session->Frame(in, GameSession::kFrameSeconds);
       frameNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+      stilts::bench::TraceAllocations(false);
       allocs += stilts::bench::AllocationCount() - a0;
       ++frames;
     }
