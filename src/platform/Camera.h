@@ -13,8 +13,12 @@ class Camera : public Component {
   float farClip = 500;
   Color background{0.55f, 0.78f, 0.95f, 1};
 
-  // The enabled camera of the active scene tagged "MainCamera", else the first enabled one.
+  // The enabled camera tagged "MainCamera" (the active scene's first), else the first
+  // enabled one, in the order they were enabled.
   static Camera* Main();
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace platform

@@ -258,6 +258,8 @@ struct PhysicsWorld::Impl {
   std::vector<ColliderEntry*> pending;       // waiting for the body on their node
   std::vector<PairState> overlaps, current;  // sorted by key
   std::vector<TriggerEvent> events;
+  std::vector<TriggerEvent> dispatching;  // the batch being delivered
+  std::vector<Ref<Component>> receivers;
   std::vector<std::unique_ptr<JointSet>> joints;
   // Promoted kinematic bodies and lone colliders; those left still go back to rest.
   std::vector<BodyEntry*> awakeBodies;
@@ -843,10 +845,13 @@ void PhysicsWorld::StepSimulationOnly(float dt) {
 void PhysicsWorld::DispatchContacts() {
   if (impl_->events.empty()) return;
   // Handlers may disable colliders, load scenes or end this world: work from a copy.
-  std::vector<TriggerEvent> batch;
+  // The two buffers keep their capacity, so a steady game allocates nothing here.
+  std::vector<TriggerEvent>& batch = impl_->dispatching;
+  batch.clear();
   batch.swap(impl_->events);
-  auto deliver = [](Collider* to, Collider* other) {
-    std::vector<Ref<Component>> comps;
+  std::vector<Ref<Component>>& comps = impl_->receivers;
+  auto deliver = [&comps](Collider* to, Collider* other) {
+    comps.clear();
     for (const auto& c : to->GetNode()->Components()) comps.emplace_back(c.get());
     Ref<Collider> otherRef(other);
     for (auto& r : comps) {
