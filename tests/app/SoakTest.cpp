@@ -34,7 +34,8 @@
 #endif
 #endif
 #ifdef STILTS_SOAK_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace stilts::app {
