@@ -1,6 +1,9 @@
 #include "app/TrackGenerator.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 #include "platform/Error.h"
 #include "platform/Math.h"
@@ -275,6 +278,29 @@ Json TrackGenerator::Expand(const TrackLevel& level) {
   return out;
 }
 
+namespace {
+// Every load of the game scene expands every level again; keep the expansion of
+// each file for as long as its text stays the same.
+struct CachedTrack {
+  std::string text;
+  Json nodes;
+};
+}  // namespace
+
+const Json& TrackGenerator::ExpandedFile(const std::filesystem::path& file,
+                                         const std::string& shownAs) {
+  static std::map<std::string, CachedTrack> cache;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw platform::Error(shownAs + ": cannot open the file");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CachedTrack& entry = cache[file.string()];
+  if (entry.nodes.is_null() || entry.text != text) {
+    entry.nodes = Expand(TrackLevel::Parse(text, shownAs));
+    entry.text = std::move(text);
+  }
+  return entry.nodes;
+}
+
 void TrackGenerator::Register() {
   platform::SceneFile::RegisterGenerator(
       "Track", [](const Json& spec, platform::Node* node, platform::LoadContext& ctx) {
@@ -289,8 +315,8 @@ void TrackGenerator::Register() {
         std::filesystem::path dir = platform::Runtime::Exists()
                                         ? platform::Runtime::Current().ContentDir()
                                         : std::filesystem::path("content");
-        TrackLevel level = TrackLevel::Load(dir / rel, rel);
-        for (const Json& desc : Expand(level)) platform::SceneFile::BuildNode(desc, node, ctx);
+        for (const Json& desc : ExpandedFile(dir / rel, rel))
+          platform::SceneFile::BuildNode(desc, node, ctx);
       });
 }
 

@@ -5,6 +5,7 @@
 //   { "name": "Level3", "generate": { "type": "Track", "file": "levels/03.track" } }
 #pragma once
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -28,6 +29,9 @@ class TrackGenerator {
   static void Register();
   // Node descriptions (a JSON list) of the level, laid from the origin along +z.
   static nlohmann::json Expand(const TrackLevel& level);
+  // The expansion of a level file, kept while the file's text is unchanged.
+  static const nlohmann::json& ExpandedFile(const std::filesystem::path& file,
+                                            const std::string& shownAs);
 };
 
 }  // namespace stilts::app

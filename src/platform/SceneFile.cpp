@@ -1,6 +1,7 @@
 #include "platform/SceneFile.h"
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -101,6 +102,7 @@ class Loader : public LoadContext {
   std::vector<std::string> places_;
   mutable std::string cachedPlace_;
   std::vector<Deferred> deferred_;
+  std::map<std::string, Json> includes_;  // expanded include files of this load
   Node* current_ = nullptr;
 };
 
@@ -126,16 +128,21 @@ Json Loader::Expand(const Json& desc, int depth) {
   std::string rel = inc.get<std::string>();
   if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/'))
     Fail("\"include\" must name a file inside the content folder");
-  Json base;
-  try {
-    base = ReadJsonFile(contentDir_ / rel, rel);
-  } catch (const Error& e) {
-    Fail(std::string("include failed: ") + e.what());
+  // A level includes the same cube file hundreds of times: read and expand it once per load.
+  auto cached = includes_.find(rel);
+  if (cached == includes_.end()) {
+    Json base;
+    try {
+      base = ReadJsonFile(contentDir_ / rel, rel);
+    } catch (const Error& e) {
+      Fail(std::string("include failed: ") + e.what());
+    }
+    Push("<" + rel + ">");
+    base = Expand(base, depth + 1);
+    Pop();
+    cached = includes_.emplace(rel, std::move(base)).first;
   }
-  Push("<" + rel + ">");
-  base = Expand(base, depth + 1);
-  Pop();
-  Json merged = base;
+  Json merged = cached->second;
   for (auto it = desc.begin(); it != desc.end(); ++it) {
     if (it.key() == "include") continue;
     if ((it.key() == "components" || it.key() == "children") && merged.contains(it.key()) &&
