@@ -107,6 +107,7 @@ void BM_FrameVsPhysicsStep(benchmark::State& state) {
   double frameNs = 0, stepNs = 0;
   int64_t frames = 0, steps = 0;
   uint64_t allocs = 0;
+  int64_t quietFrames = 0;  // frames that allocated nothing
   for (auto _ : state) {
     if (play.session->AttemptEnded()) play.Restart();
     for (int i = 0; i < 30; ++i) {
@@ -117,7 +118,9 @@ void BM_FrameVsPhysicsStep(benchmark::State& state) {
       play.session->Frame(in, GameSession::kFrameSeconds);
       frameNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
       stilts::bench::TraceAllocations(false);
-      allocs += stilts::bench::AllocationCount() - a0;
+      uint64_t made = stilts::bench::AllocationCount() - a0;
+      allocs += made;
+      quietFrames += made == 0;
       ++frames;
     }
     platform::PhysicsWorld* world = WorldOf(*play.session);
@@ -132,6 +135,8 @@ void BM_FrameVsPhysicsStep(benchmark::State& state) {
   state.counters["bullet_step_us"] = stepNs / steps / 1000.0;
   state.counters["frame_per_step"] = (frameNs / frames) / (stepNs / steps);
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+  state.counters["frames_without_alloc"] =
+      static_cast<double>(quietFrames) / static_cast<double>(frames);
   state.counters["level"] = play.options.level.value_or(0);
 }
 BENCHMARK(BM_FrameVsPhysicsStep)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -159,6 +164,7 @@ void BM_FrameScaling(benchmark::State& state) {
   Play play(BaseOptions(1, contents[cubes]));
   size_t inScene = CubesInActiveLevel();
   uint64_t allocs = 0;
+  int64_t quietFrames = 0;  // frames that allocated nothing
   int64_t frames = 0;
   // Manual time: the bot's reading of the track is not part of the game's frame.
   for (auto _ : state) {
@@ -168,11 +174,15 @@ void BM_FrameScaling(benchmark::State& state) {
     auto t0 = Clock::now();
     play.session->Frame(in, GameSession::kFrameSeconds);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
-    allocs += stilts::bench::AllocationCount() - a0;
+    uint64_t made = stilts::bench::AllocationCount() - a0;
+    allocs += made;
+    quietFrames += made == 0;
     ++frames;
   }
   state.counters["cubes"] = static_cast<double>(inScene);
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+  state.counters["frames_without_alloc"] =
+      static_cast<double>(quietFrames) / static_cast<double>(frames);
 }
 BENCHMARK(BM_FrameScaling)
     ->Arg(100)

@@ -18,12 +18,22 @@ Ref<Button>& Pressed() {
   return b;
 }
 
-// Position of n in a depth-first walk, as a path of sibling indices.
-std::vector<int> TreeKey(const Node* n) {
-  std::vector<int> key;
-  for (; n && !n->IsSceneRoot(); n = n->RawParent()) key.push_back(n->SiblingIndex());
-  std::reverse(key.begin(), key.end());
-  return key;
+// Whether a comes after b in a depth-first walk of the tree (drawn later, so on top).
+bool DrawnAfter(const Node* a, const Node* b) {
+  // Walk both up to their common ancestor, then compare the children below it.
+  auto depth = [](const Node* n) {
+    int d = 0;
+    for (; n && !n->IsSceneRoot(); n = n->RawParent()) ++d;
+    return d;
+  };
+  int da = depth(a), db = depth(b);
+  const Node* x = a;
+  const Node* y = b;
+  while (da > db) x = x->RawParent(), --da;
+  while (db > da) y = y->RawParent(), --db;
+  if (x == y) return a != b && da < depth(a);  // a is below b: drawn after it
+  while (x->RawParent() != y->RawParent()) x = x->RawParent(), y = y->RawParent();
+  return x->SiblingIndex() > y->SiblingIndex();
 }
 }  // namespace
 
@@ -69,14 +79,9 @@ Rect Widget::ScreenRect() const {
 
 Widget* Widget::TopmostAt(Vec2 p) {
   Widget* best = nullptr;
-  std::vector<int> bestKey;
   for (Widget* w : Registry()) {
     if (!w->IsActiveAndEnabled() || !w->ScreenRect().Contains(p)) continue;
-    std::vector<int> key = TreeKey(w->GetNode());
-    if (!best || bestKey < key) {
-      best = w;
-      bestKey = std::move(key);
-    }
+    if (!best || DrawnAfter(w->GetNode(), best->GetNode())) best = w;
   }
   return best;
 }
