@@ -303,13 +303,13 @@ const Json& TrackGenerator::ExpandedFile(const std::filesystem::path& file,
 
 void TrackGenerator::Register() {
   platform::SceneFile::RegisterGenerator(
-      "Track", [](const Json& spec, platform::Node* node, platform::LoadContext& ctx) {
-        for (auto it = spec.begin(); it != spec.end(); ++it)
+      "Track", [](const Json& params, platform::Node* node, platform::LoadContext& ctx) {
+        for (auto it = params.begin(); it != params.end(); ++it)
           if (it.key() != "type" && it.key() != "file")
             throw platform::FieldError("unknown key \"" + it.key() + "\" of a Track");
-        if (!spec.contains("file") || !spec["file"].is_string())
+        if (!params.contains("file") || !params["file"].is_string())
           throw platform::FieldError("a Track needs a \"file\" (a level in content/levels)");
-        std::string rel = spec["file"].get<std::string>();
+        std::string rel = params["file"].get<std::string>();
         if (rel.empty() || rel.find("..") != std::string::npos || rel[0] == '/')
           throw platform::FieldError("a Track \"file\" must name a file inside the content folder");
         std::filesystem::path dir = platform::Runtime::Exists()

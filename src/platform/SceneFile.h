@@ -31,7 +31,7 @@ class SceneFile {
  public:
   // Expands a "generate" entry into children of node. Throws FieldError (or any
   // exception) to report a problem; the loader adds file and place.
-  using Generator = std::function<void(const Json& spec, Node* node, LoadContext& ctx)>;
+  using Generator = std::function<void(const Json& params, Node* node, LoadContext& ctx)>;
   static void RegisterGenerator(const std::string& type, Generator g);
 
   // Builds the file's nodes into scene (not started). On error the scene is left empty.
