@@ -161,7 +161,8 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
     ASSERT_EQ(GameUI::GetLevel(), level) << "attempt " << attempt;
 
     // The scene as it stands right after its reload, before anything ran in it.
-    // (The first load is not compared: objects kept across loads are made during it.)
+    // (The first load is not compared: the ad service it makes survives loads,
+    // and each reload adds the scene's own, inert copy of it.)
     if (attempt > 0) {
       platform::RuntimeStats loaded = rt.Stats();
       auto [r, first] = atLoad.emplace(level, loaded);
@@ -217,6 +218,9 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
     ASSERT_TRUE(ended) << "attempt " << attempt << ": the scene reloaded before the attempt ended";
     ASSERT_FALSE(adOn) << "attempt " << attempt << ": an ad was still on screen at the reload";
   }
+  platform::Log::Clear();
+  heapMost = std::max(heapMost, HeapInUse());
+  rssMost = std::max(rssMost, ResidentBytes());
 
   std::printf(
       "soak: %d attempts, %d wins, %d losses, %d ads; heap %zu -> %zu bytes, "
@@ -224,7 +228,7 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
       attempts, wins, losses, adsShown, heapSettled, heapMost, rssSettled, rssMost);
   EXPECT_GE(wins, attempts / 2);
   EXPECT_GE(losses, attempts / 8);
-  EXPECT_GE(adsShown, 1);
+  EXPECT_GE(adsShown, attempts / 20);  // interstitials keep coming through the session
   EXPECT_EQ(adsShown, adsClosed);
   for (int level : levels) EXPECT_GE(played[level], 2) << "level " << level;
   EXPECT_LE(heapMost, heapSettled + kHeapBound)
