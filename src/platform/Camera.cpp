@@ -17,7 +17,9 @@ std::vector<Camera*>& EnabledCameras() {
 }
 }  // namespace
 
-void Camera::OnEnable() { EnabledCameras().push_back(this); }
+void Camera::OnEnable() {
+  EnabledCameras().push_back(this);
+}
 
 void Camera::OnDisable() {
   auto& c = EnabledCameras();
@@ -33,7 +35,8 @@ Camera* Camera::Main() {
     Node* n = c->GetNode();
     bool tagged = n->CompareTag("MainCamera");
     bool inActive = n->GetScene() == active;
-    // Tagged in the active scene, tagged elsewhere, untagged in the active scene, untagged elsewhere.
+    // Tagged in the active scene, tagged elsewhere, untagged in the active scene, untagged
+    // elsewhere.
     int rank = (tagged ? 0 : 2) + (inActive ? 0 : 1);
     if (rank < bestRank) best = c, bestRank = rank;
   }
