@@ -227,15 +227,15 @@ Node* Loader::BuildNode(const Json& rawDesc, Node* parent, int depth) {
   static const std::set<std::string> kKeys = {"name",     "tag",      "layer", "active",
                                               "position", "rotation", "scale", "components",
                                               "children", "generate", "//"};
-  for (auto it = d.begin(); it != d.end(); ++it)
-    if (!kKeys.count(it.key())) Fail("unknown key \"" + it.key() + "\"");
   std::string name = "Node";
   if (d.contains("name")) {
     if (!d["name"].is_string()) Fail("\"name\" must be a string");
     name = d["name"].get<std::string>();
     if (name.find('/') != std::string::npos) Fail("a node name cannot hold '/'");
   }
-  places_.back() += "(" + name + ")";
+  places_.back() += "(" + name + ")";  // errors below name the node
+  for (auto it = d.begin(); it != d.end(); ++it)
+    if (!kKeys.count(it.key())) Fail("unknown key \"" + it.key() + "\"");
   Node* n = scene_.CreateNode(name, parent);
   Node* outer = current_;
   current_ = n;
