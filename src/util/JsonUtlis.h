@@ -4,8 +4,10 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -54,6 +56,33 @@ class JsonUtlis {
   template <typename T>
   static T ReadKey(const std::string& name);
 
+  // The library's own number conversions do not check the range (a huge number
+  // read as an int is undefined behaviour); out-of-range values are bad values.
+  template <typename T>
+  static T ReadValue(const std::string& name, const nlohmann::ordered_json& value) {
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+      bool fits = true;
+      if (value.is_number_float()) {
+        double d = value.get<double>();
+        if constexpr (std::is_integral_v<T>) {
+          double top = std::ldexp(1.0, std::numeric_limits<T>::digits);
+          double bottom = std::is_signed_v<T> ? -top : -1.0;
+          fits = std::is_signed_v<T> ? (d >= bottom && d < top) : (d > bottom && d < top);
+        } else {
+          fits = !(d > static_cast<double>(std::numeric_limits<T>::max()) ||
+                   d < static_cast<double>(std::numeric_limits<T>::lowest()));
+        }
+      } else if constexpr (std::is_integral_v<T>) {
+        if (value.is_number_unsigned())
+          fits = std::in_range<T>(value.get<std::uint64_t>());
+        else if (value.is_number_integer())
+          fits = std::in_range<T>(value.get<std::int64_t>());
+      }
+      if (!fits) throw platform::Error("value of member '" + name + "' is out of range");
+    }
+    return value.template get<T>();
+  }
+
   template <typename T>
   static std::string KeyText(const T& key);
 };
@@ -71,7 +100,7 @@ std::map<T1, T2> JsonUtlis::JsonToDic(std::string_view json) {
     std::vector<std::pair<std::string, T2>> members;
     members.reserve(doc.size());
     for (const auto& [name, value] : doc.items()) {
-      members.emplace_back(name, value.template get<T2>());
+      members.emplace_back(name, ReadValue<T2>(name, value));
     }
 
     for (auto& [name, value] : members) {

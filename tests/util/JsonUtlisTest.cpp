@@ -132,8 +132,12 @@ TEST_F(JsonUtlisTest, UnsignedKeysRefuseNegativesAndOverflow) {
 TEST_F(JsonUtlisTest, UnreadableTextOrValuesGiveAnEmptyMap) {
   // Values are all read before any key, so one bad value anywhere empties
   // the result even when the members before it are fine.
-  for (const char* json : {"not json", "", R"({"1":1,)", "[1,2]", "null", "42",
-                           R"({"1":1,"2":"two"})", R"({"1":1,"2":null})"}) {
+  for (const char* json :
+       {"not json", "", R"({"1":1,)", "[1,2]", "null", "42", R"({"1":1,"2":"two"})",
+        R"({"1":1,"2":null})",
+        // numbers that do not fit the value type
+        R"({"1":1,"2":2011111111111111111111111111111111111})", R"({"1":1,"2":3e9})",
+        R"({"1":1,"2":-2147483649})", R"({"1":1,"2":1e300})"}) {
     SCOPED_TRACE(json);
     platform::Log::Clear();
     EXPECT_TRUE((JsonUtlis::JsonToDic<std::int32_t, int>(json)).empty());
