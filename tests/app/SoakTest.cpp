@@ -20,6 +20,7 @@
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
 #include "app/Options.h"
+#include "app/ShippedContent.h"
 #include "platform/AdDisplay.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
@@ -43,23 +44,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ContentDir() {
-  const char* env = std::getenv("STILTS_CONTENT_DIR");
-  return env && *env ? fs::path(env) : fs::path(STILTS_CONTENT_DIR);
-}
-
-std::vector<int> ShippedLevels() {
-  std::vector<int> out;
-  for (const auto& e : fs::directory_iterator(ContentDir() / "levels")) {
-    std::string f = e.path().filename().string();
-    if (f.size() == 8 && f.substr(2) == ".track" &&
-        std::isdigit(static_cast<unsigned char>(f[0])) &&
-        std::isdigit(static_cast<unsigned char>(f[1])))
-      out.push_back(std::stoi(f.substr(0, 2)));
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using test::ContentDir;
+using test::ShippedLevels;
 
 // Bytes the program holds on the heap right now. Counted by the allocator, so
 // it moves only when blocks are allocated or freed: unlike the resident set it
