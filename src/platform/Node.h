@@ -95,16 +95,20 @@ class Node : public Object {
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
     if (!includeInactive && !ActiveInHierarchy()) return nullptr;
-    if (auto* t = GetComponent<T>()) return t;
-    for (const auto& ch : children_)
-      if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
-    return nullptr;
+    return FindInChildren<T>(includeInactive);
   }
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
     std::vector<T*> out;
-    CollectInChildren(out, includeInactive);
+    GetComponentsInChildren(out, includeInactive);
     return out;
+  }
+  // Same, into a buffer the caller keeps (cleared first), so a frame need not allocate.
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    out.clear();
+    if (!includeInactive && !ActiveInHierarchy()) return;
+    CollectInChildren(out, includeInactive);
   }
   int ComponentCount() const { return static_cast<int>(components_.size()); }
   Component* ComponentAt(int i) const { return components_[static_cast<size_t>(i)].get(); }
@@ -125,11 +129,21 @@ class Node : public Object {
 
  private:
   template <class T>
+  T* FindInChildren(bool includeInactive) const {
+    if (auto* t = GetComponent<T>()) return t;
+    for (const auto& ch : children_)
+      if (includeInactive || ch->activeSelf_)
+        if (auto* t = ch->FindInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  // The caller has checked that this node counts (active in the hierarchy, or inactive ones
+  // are wanted), so children need only their own flag.
+  template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-    if (!includeInactive && !ActiveInHierarchy()) return;
     for (const auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    for (const auto& ch : children_) ch->CollectInChildren(out, includeInactive);
+    for (const auto& ch : children_)
+      if (includeInactive || ch->activeSelf_) ch->CollectInChildren(out, includeInactive);
   }
   void MarkTransformDirty();
   void UpdateWorld() const;
