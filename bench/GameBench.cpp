@@ -100,8 +100,9 @@ platform::PhysicsWorld* WorldOf(GameSession& s) {
   return dynamic_cast<platform::PhysicsWorld*>(s.Rt().ActiveScene()->Physics());
 }
 
-// One game frame of the largest level (everything but drawing) against the bare
-// Bullet step of the same world, timed in alternating blocks in one run.
+// One game frame of the largest level while the character runs (everything but
+// drawing) against the bare Bullet step of the same world, timed in alternating
+// blocks in one run.
 void BM_FrameVsPhysicsStep(benchmark::State& state) {
   Play play(BaseOptions(LargestShippedLevel()));
   double frameNs = 0, stepNs = 0;
@@ -109,8 +110,9 @@ void BM_FrameVsPhysicsStep(benchmark::State& state) {
   uint64_t allocs = 0;
   int64_t quietFrames = 0;  // frames that allocated nothing
   for (auto _ : state) {
-    if (play.session->AttemptEnded()) play.Restart();
     for (int i = 0; i < 30; ++i) {
+      // Only frames of a running attempt count; the next attempt is set up untimed.
+      if (play.session->AttemptEnded()) play.Restart();
       platform::FrameInput in = play.bot.Next(play.session->Rt());
       uint64_t a0 = stilts::bench::AllocationCount();
       stilts::bench::TraceAllocations(true);
@@ -167,6 +169,7 @@ void BM_FrameScaling(benchmark::State& state) {
   int64_t quietFrames = 0;  // frames that allocated nothing
   int64_t frames = 0;
   // Manual time: the bot's reading of the track is not part of the game's frame.
+  // Only frames of a running attempt count; the next attempt is set up untimed.
   for (auto _ : state) {
     if (play.session->AttemptEnded()) play.Restart();
     platform::FrameInput in = play.bot.Next(play.session->Rt());

@@ -146,6 +146,7 @@ void Node::SetSceneRecursive(Scene* scene) {
 void Node::MarkTransformDirty() {
   worldDirty_ = true;
   ++transformVersion_;
+  if (watch_) watch_->PlacementChanged(*this);
   for (auto& ch : children_) ch->MarkTransformDirty();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/PlacementWatch.h"
 
 namespace platform {
 
@@ -75,6 +76,9 @@ class Node : public Object {
   Vec3 InverseTransformPoint(Vec3 world) const;
   // Bumped on every change of this node's world placement (also through a parent).
   uint64_t TransformVersion() const { return transformVersion_; }
+  // One watcher per node, told of every change of its world placement.
+  void SetPlacementWatch(PlacementWatch* watch) { watch_ = watch; }
+  PlacementWatch* GetPlacementWatch() const { return watch_; }
 
   // --- components
   template <class T, class... Args>
@@ -166,6 +170,7 @@ class Node : public Object {
   mutable Quat worldRotation_{};
   mutable Vec3 worldScale_{1, 1, 1};
   uint64_t transformVersion_ = 1;
+  PlacementWatch* watch_ = nullptr;
 };
 
 }  // namespace platform

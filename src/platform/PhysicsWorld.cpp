@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/BoxCollider.h"
 #include "platform/Collider.h"
 #include "platform/Node.h"
+#include "platform/PlacementWatch.h"
 #include "platform/Rigidbody.h"
 
 namespace platform {
@@ -31,6 +34,10 @@ constexpr float kTouch = 1e-4f;
 constexpr float kMinHalfExtent = 1e-4f;
 // Steps a moved kinematic body or lone collider stays still before it rests again.
 constexpr uint64_t kStepsToRest = 10;
+// Stretch of a moving object's broadphase box ahead of it, in half extents.
+constexpr float kPrediction = 2.0f;
+// Up to this many bodies under forces, waking looks at each instead of walking the tree.
+constexpr size_t kDirectWakeLimit = 32;
 
 btVector3 ToBt(Vec3 v) {
   return {v.x, v.y, v.z};
@@ -137,6 +144,7 @@ bool RayHitsBox(const btVector3& from, const btVector3& dir, float maxDist, cons
 // --- entries
 
 class BodyMotion;
+struct NodeWatch;
 
 struct PhysicsWorld::ColliderEntry {
   PhysicsWorld* world = nullptr;
@@ -155,6 +163,8 @@ struct PhysicsWorld::ColliderEntry {
   size_t slot = 0;
   uint64_t lastMove = 0;  // step of the last move while promoted
   bool awake = false;     // in the world's list of promoted objects that may rest again
+  bool listed = false;    // to be looked at before the next step
+  NodeWatch* watch = nullptr;
 };
 
 struct PhysicsWorld::BodyEntry {
@@ -178,6 +188,8 @@ struct PhysicsWorld::BodyEntry {
   size_t slot = 0;
   uint64_t lastMove = 0;
   bool awake = false;
+  bool listed = false;  // to be looked at before the next step
+  NodeWatch* watch = nullptr;
 
   Vec3 Offset() const { return collider ? collider->offset : Vec3{}; }
 };
@@ -200,6 +212,22 @@ class BodyMotion : public btMotionState {
  private:
   PhysicsWorld::BodyEntry* entry_;
   std::vector<PhysicsWorld::BodyEntry*>* moved_;
+};
+
+// The entries of one node; the node tells it when it moves, so that a step
+// looks at what moved instead of every body and collider of the track.
+struct NodeWatch final : PlacementWatch {
+  std::vector<NodeWatch*>* dirtyList = nullptr;
+  Node* node = nullptr;
+  std::vector<PhysicsWorld::BodyEntry*> bodies;
+  std::vector<PhysicsWorld::ColliderEntry*> colliders;
+  bool dirty = false;
+
+  void PlacementChanged(Node&) override {
+    if (dirty) return;
+    dirty = true;
+    dirtyList->push_back(this);
+  }
 };
 
 namespace {
@@ -264,6 +292,12 @@ struct PhysicsWorld::Impl {
   // Promoted kinematic bodies and lone colliders; those left still go back to rest.
   std::vector<BodyEntry*> awakeBodies;
   std::vector<ColliderEntry*> awakeColliders;
+  // Nodes with entries; those moved since the last step; what the next step looks at.
+  std::unordered_map<const Node*, std::unique_ptr<NodeWatch>> watches;
+  std::vector<NodeWatch*> dirtyNodes;
+  std::vector<BodyEntry*> simulated;  // bodies under forces: their settings are read every step
+  std::vector<BodyEntry*> bodyVisits;
+  std::vector<ColliderEntry*> colliderVisits;
   uint64_t stepNo = 0;
   size_t outside = 0;   // resting objects in the broadphase alone
   size_t arrivals = 0;  // resting proxies made since the tree was last rebuilt
@@ -278,7 +312,90 @@ struct PhysicsWorld::Impl {
     // Tree upkeep in proportion to the moving objects, not to the whole track;
     // a batch of arrivals rebuilds the tree once instead (RebuildTreeAfterArrivals).
     broadphase.m_fupdates = 0;
+    // Boxes of moving objects are stretched ahead of their motion, so a carried
+    // column re-enters the tree every few steps instead of every step.
+    broadphase.setVelocityPrediction(kPrediction);
     dispatcher.setNearCallback(NearCallback);
+    // Room for a running level's moving parts and overlaps, so steps do not grow them.
+    for (auto* v : {&moved, &kinematicMoves, &teleported, &awakeBodies, &bodyVisits, &simulated})
+      v->reserve(256);
+    awakeColliders.reserve(256);
+    colliderVisits.reserve(256);
+    dirtyNodes.reserve(256);
+    overlaps.reserve(256);
+    current.reserve(256);
+    events.reserve(64);
+    dispatching.reserve(64);
+    receivers.reserve(16);
+  }
+
+  // --- which entries a step looks at
+
+  NodeWatch& WatchOf(Node* n) {
+    auto& w = watches[n];
+    if (!w) {
+      w = std::make_unique<NodeWatch>();
+      w->dirtyList = &dirtyNodes;
+      w->node = n;
+      n->SetPlacementWatch(w.get());
+    }
+    return *w;
+  }
+  // The node of an entry that leaves forgets the watch once it has no entries.
+  void Unwatch(NodeWatch* w) {
+    if (!w || !w->bodies.empty() || !w->colliders.empty()) return;
+    if (w->node->GetPlacementWatch() == w) w->node->SetPlacementWatch(nullptr);
+    if (w->dirty) std::erase(dirtyNodes, w);
+    watches.erase(w->node);
+  }
+  void Watch(BodyEntry& b) {
+    b.watch = &WatchOf(b.node);
+    b.watch->bodies.push_back(&b);
+  }
+  void Watch(ColliderEntry& c) {
+    c.watch = &WatchOf(c.node);
+    c.watch->colliders.push_back(&c);
+  }
+  void Unwatch(BodyEntry& b) {
+    if (b.listed) std::erase(bodyVisits, &b);
+    std::erase(simulated, &b);
+    if (NodeWatch* w = std::exchange(b.watch, nullptr)) {
+      std::erase(w->bodies, &b);
+      Unwatch(w);
+    }
+  }
+  void Unwatch(ColliderEntry& c) {
+    if (c.listed) std::erase(colliderVisits, &c);
+    if (NodeWatch* w = std::exchange(c.watch, nullptr)) {
+      std::erase(w->colliders, &c);
+      Unwatch(w);
+    }
+  }
+  void Visit(BodyEntry& b) {
+    if (b.listed) return;
+    b.listed = true;
+    bodyVisits.push_back(&b);
+  }
+  void Visit(ColliderEntry& c) {
+    if (c.listed) return;
+    c.listed = true;
+    colliderVisits.push_back(&c);
+  }
+  // Moved nodes' entries join the visits. A node whose bodies are already past
+  // (moved by the write-back of a parent body) stays dirty for the next step.
+  void TakeDirtyNodes(bool bodiesToo) {
+    size_t kept = 0;
+    for (NodeWatch* w : dirtyNodes) {
+      for (ColliderEntry* c : w->colliders) Visit(*c);
+      if (bodiesToo) {
+        for (BodyEntry* b : w->bodies) Visit(*b);
+      } else if (!w->bodies.empty()) {
+        dirtyNodes[kept++] = w;
+        continue;
+      }
+      w->dirty = false;
+    }
+    dirtyNodes.resize(kept);
   }
 
   static btTransform Placement(const Node* n, Vec3 offset) {
@@ -327,8 +444,18 @@ struct PhysicsWorld::Impl {
   void WakeAround(btVector3 mn, btVector3 mx) {
     if (!running) return;  // nothing sleeps before the first step
     btVector3 pad(0.05f, 0.05f, 0.05f);
-    WakeCallback cb;
-    broadphase.aabbTest(mn - pad, mx + pad, cb);
+    mn -= pad;
+    mx += pad;
+    // Only bodies under forces wake; when they are few, looking at each beats a walk of the tree.
+    if (simulated.size() > kDirectWakeLimit) {
+      WakeCallback cb;
+      broadphase.aabbTest(mn, mx, cb);
+      return;
+    }
+    for (BodyEntry* b : simulated) {
+      const btBroadphaseProxy* p = b->body->getBroadphaseHandle();
+      if (p && TestAabbAgainstAabb2(mn, mx, p->m_aabbMin, p->m_aabbMax)) b->body->activate(true);
+    }
   }
   void WakeAround(const btCollisionObject* o) {
     btVector3 mn, mx;
@@ -644,9 +771,19 @@ struct PhysicsWorld::Impl {
     teleported.clear();
   }
 
+  // Visits in slot order, as a walk over every entry would meet them.
+  template <class E>
+  static void SortBySlot(std::vector<E*>& v) {
+    std::sort(v.begin(), v.end(), [](const E* x, const E* y) { return x->slot < y->slot; });
+  }
+
   void PushPlacements() {
-    for (auto& up : bodies) {
-      BodyEntry& b = *up;
+    TakeDirtyNodes(true);
+    for (BodyEntry* b : simulated) Visit(*b);
+    SortBySlot(bodyVisits);
+    for (BodyEntry* bp : bodyVisits) {
+      BodyEntry& b = *bp;
+      b.listed = false;
       if (!b.kinematic && SettingsChanged(b)) {
         ReadSettings(b);
         Configure(b);
@@ -694,9 +831,13 @@ struct PhysicsWorld::Impl {
         teleported.push_back(&b);
       }
     }
+    bodyVisits.clear();
     if (!teleported.empty()) ForgetContactsOfTeleported();
-    for (auto& up : colliders) {
-      ColliderEntry& c = *up;
+    TakeDirtyNodes(false);
+    SortBySlot(colliderVisits);
+    for (ColliderEntry* cp : colliderVisits) {
+      ColliderEntry& c = *cp;
+      c.listed = false;
       if (c.body || !c.own) continue;
       uint64_t v = c.node->TransformVersion();
       if (v == c.version) continue;
@@ -717,6 +858,7 @@ struct PhysicsWorld::Impl {
       world.updateSingleAabb(c.own.get());
       WakeAround(c.own.get());
     }
+    colliderVisits.clear();
   }
 
   void WriteBackMoved() {
@@ -785,6 +927,10 @@ PhysicsWorld::~PhysicsWorld() {
   // across loads); they go on in that scene's world.
   std::vector<Rigidbody*> movedBodies;
   std::vector<Collider*> movedColliders;
+  for (auto& [node, watch] : m.watches)
+    if (watch->node->GetPlacementWatch() == watch.get()) watch->node->SetPlacementWatch(nullptr);
+  m.watches.clear();
+  m.dirtyNodes.clear();
   for (auto& b : m.bodies) {
     m.RemoveObject(b->body.get());
     b->rb->SetHostHandle(nullptr);
@@ -893,6 +1039,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
   ce.version = ce.node->TransformVersion();
   ce.slot = m.colliders.size();
   m.colliders.push_back(std::move(e));
+  m.Watch(ce);
   c->SetHostHandle(&ce);
   // A body on the same node that has no shape yet takes this collider; one
   // about to be enabled (later on the node) will.
@@ -920,6 +1067,7 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool nodeAlive) {
     m.DropLone(*e);
   std::erase(m.pending, e);
   std::erase(m.awakeColliders, e);
+  m.Unwatch(*e);
   std::erase_if(m.overlaps, [e](const PairState& p) { return p.a == e || p.b == e; });
   size_t slot = e->slot;
   std::swap(m.colliders[slot], m.colliders.back());
@@ -966,6 +1114,8 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
   be.version = be.node->TransformVersion();
   be.slot = m.bodies.size();
   m.bodies.push_back(std::move(e));
+  m.Watch(be);
+  if (!be.kinematic) m.simulated.push_back(&be);
   rb->SetHostHandle(&be);
   m.Insert(be);
 }
@@ -982,12 +1132,14 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb, bool /*nodeAlive*/) {
   btTransform at = e->body->getWorldTransform();
   m.Extract(*e);
   std::erase(m.awakeBodies, e);
+  m.Unwatch(*e);
   if (ColliderEntry* c = e->collider) {
     c->body = nullptr;
     e->collider = nullptr;
     c->promoted = c->promoted || e->promoted || m.running;
     m.MakeLone(*c, at);
     c->version = 0;  // placed from its node at the next step
+    m.Visit(*c);
   }
   size_t slot = e->slot;
   std::swap(m.bodies[slot], m.bodies.back());
@@ -1014,6 +1166,8 @@ void PhysicsWorld::SetKinematic(Rigidbody* rb, bool kinematic) {
   Impl& m = *impl_;
   m.Extract(*e);
   e->kinematic = kinematic;
+  std::erase(m.simulated, e);
+  if (!kinematic) m.simulated.push_back(e);
   m.ReadSettings(*e);
   m.Configure(*e);
   // Either way the body starts at rest where its node is.
@@ -1080,6 +1234,7 @@ void PhysicsWorld::MovePosition(Rigidbody* rb, Vec3 p) {
   if (e->kinematic) {
     e->moveTarget = true;
     e->target = p;
+    impl_->Visit(*e);
   } else {
     e->node->SetPosition(p);  // teleported before the next step, keeping its velocity
   }

@@ -158,3 +158,38 @@ TEST_F(PhysicsQueriesTest, WorldBoundsCoverTheTurnedAndScaledBox) {
 }
 
 }  // namespace
+
+// The world follows only nodes that moved; a collider that leaves and comes back,
+// or goes away in the frame it moved, must neither be lost nor leave anything behind.
+TEST_F(PhysicsQueriesTest, RaysFindCollidersThatMovedWhileAwayAndForgetDestroyedOnes) {
+  Node* parent = scene.CreateNode("Parent");
+  Node* wall = Box("Wall", {0, 0, 0}, {1, 1, 1}, false);
+  wall->SetParent(parent);
+  Node* doomed = Box("Doomed", {5, 0, 0}, {1, 1, 1}, false);
+  h.Start();
+  h.Step();
+  auto hitAt = [](float x) {
+    RaycastHit hit;
+    return Physics::Raycast({x, 5, 0}, kDown, hit) ? hit.node : nullptr;
+  };
+  ASSERT_EQ(hitAt(0), wall);
+
+  wall->GetComponent<Collider>()->SetEnabled(false);
+  parent->SetPosition({10, 0, 0});  // moves the wall through its parent while it is away
+  h.Step();
+  wall->GetComponent<Collider>()->SetEnabled(true);
+  h.Step();
+  EXPECT_EQ(hitAt(0), nullptr);
+  EXPECT_EQ(hitAt(10), wall);
+  parent->SetPosition({20, 0, 0});
+  h.Step();
+  EXPECT_EQ(hitAt(10), nullptr);
+  EXPECT_EQ(hitAt(20), wall) << "followed again after coming back";
+
+  doomed->SetPosition({6, 0, 0});
+  h.Rt().Destroy(doomed);
+  h.Step(2);
+  EXPECT_EQ(hitAt(5), nullptr);
+  EXPECT_EQ(hitAt(6), nullptr);
+  EXPECT_EQ(hitAt(20), wall);
+}
