@@ -24,6 +24,9 @@ namespace {
 constexpr int kResting = 1 << 0;
 constexpr int kMoving = 1 << 1;
 constexpr int kQuery = 1 << 2;
+// Marks the proxies of triggers (in no mask, so it changes no pairing): the
+// search for trigger overlaps skips other pairs without touching their objects.
+constexpr int kTriggerMark = 1 << 3;
 constexpr int kRestingMask = kMoving | kQuery;
 constexpr int kMovingMask = kResting | kMoving | kQuery;
 
@@ -407,6 +410,8 @@ struct PhysicsWorld::Impl {
   // list that Bullet walks in every step: a track of still cubes costs the step
   // nothing, while rays, pairs with moving objects and contacts still find them.
   void AddObject(btCollisionObject* o, int group, int mask, bool resting) {
+    if (auto* e = static_cast<const ColliderEntry*>(o->getUserPointer()); e && e->trigger)
+      group |= kTriggerMark;
     if (!resting) {
       if (auto* rb = btRigidBody::upcast(o))
         world.addRigidBody(rb, group, mask);
@@ -883,8 +888,11 @@ struct PhysicsWorld::Impl {
     current.clear();
     btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i) {
-      auto* oa = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
-      auto* ob = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+      const btBroadphaseProxy* pa = pairs[i].m_pProxy0;
+      const btBroadphaseProxy* pb = pairs[i].m_pProxy1;
+      if (!((pa->m_collisionFilterGroup | pb->m_collisionFilterGroup) & kTriggerMark)) continue;
+      auto* oa = static_cast<btCollisionObject*>(pa->m_clientObject);
+      auto* ob = static_cast<btCollisionObject*>(pb->m_clientObject);
       auto* ea = static_cast<ColliderEntry*>(oa->getUserPointer());
       auto* eb = static_cast<ColliderEntry*>(ob->getUserPointer());
       if (!ea || !eb || (!ea->trigger && !eb->trigger) || ea->node == eb->node) continue;
@@ -1152,6 +1160,11 @@ void PhysicsWorld::SetTrigger(Collider* c, bool trigger) {
   auto* e = static_cast<ColliderEntry*>(c->HostHandle());
   if (!e || e->world != this || e->trigger == trigger) return;
   e->trigger = trigger;
+  btCollisionObject* o =
+      e->body ? static_cast<btCollisionObject*>(e->body->body.get()) : e->own.get();
+  if (btBroadphaseProxy* p = o ? o->getBroadphaseHandle() : nullptr)
+    p->m_collisionFilterGroup = trigger ? (p->m_collisionFilterGroup | kTriggerMark)
+                                        : (p->m_collisionFilterGroup & ~kTriggerMark);
   if (e->body) {
     impl_->Configure(*e->body);
     e->body->body->activate(true);

@@ -138,6 +138,17 @@ TEST_F(PhysicsTriggersTest, BecomingSolidOrDynamicInsideATriggerIsNotANewEnter) 
   EXPECT_EQ(moverLog->entered.size(), 1u);
 }
 
+TEST_F(PhysicsTriggersTest, TurningIntoATriggerInsideASolidBoxIsAnEnter) {
+  MakeZoneAndMover(false, false);
+  h.Start();
+  MoveTo(0, 2);
+  ASSERT_TRUE(zoneLog->entered.empty()) << "two solid boxes make no trigger contact";
+  mover->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  h.Step(2);
+  EXPECT_EQ(zoneLog->entered, Names{"Mover"});
+  EXPECT_EQ(moverLog->entered, Names{"Zone"});
+}
+
 // Disables every collider it meets, as the game's handlers switch volumes off.
 class Disarm : public Component {
  public:
