@@ -101,14 +101,24 @@ platform::PhysicsWorld* WorldOf(GameSession& s) {
 }
 
 // One game frame of the largest level while the character runs (everything but
-// drawing) against the bare Bullet step of the same world, timed in alternating
-// blocks in one run.
+// drawing) against the bare Bullet step of the same world, in one run. Arg 0
+// times the bare steps in blocks of 25 after every 30 frames, so they run with
+// Bullet's data and code hot in the caches; arg 1 takes one bare step after 25
+// of every 30 frames, so that both meet the caches as the game leaves them.
 void BM_FrameVsPhysicsStep(benchmark::State& state) {
+  const bool interleaved = state.range(0) != 0;
   Play play(BaseOptions(LargestShippedLevel()));
   double frameNs = 0, stepNs = 0;
   int64_t frames = 0, steps = 0;
   uint64_t allocs = 0;
   int64_t quietFrames = 0;  // frames that allocated nothing
+  auto bareStep = [&] {
+    platform::PhysicsWorld* world = WorldOf(*play.session);
+    auto t0 = Clock::now();
+    world->StepSimulationOnly(0.02f);
+    stepNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    ++steps;
+  };
   for (auto _ : state) {
     for (int i = 0; i < 30; ++i) {
       // Only frames of a running attempt count; the next attempt is set up untimed.
@@ -124,14 +134,10 @@ void BM_FrameVsPhysicsStep(benchmark::State& state) {
       allocs += made;
       quietFrames += made == 0;
       ++frames;
+      if (interleaved && i % 6 != 5) bareStep();
     }
-    platform::PhysicsWorld* world = WorldOf(*play.session);
-    for (int i = 0; i < 25; ++i) {
-      auto t0 = Clock::now();
-      world->StepSimulationOnly(0.02f);
-      stepNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-      ++steps;
-    }
+    if (!interleaved)
+      for (int i = 0; i < 25; ++i) bareStep();
   }
   state.counters["frame_us"] = frameNs / frames / 1000.0;
   state.counters["bullet_step_us"] = stepNs / steps / 1000.0;
@@ -141,7 +147,12 @@ void BM_FrameVsPhysicsStep(benchmark::State& state) {
       static_cast<double>(quietFrames) / static_cast<double>(frames);
   state.counters["level"] = play.options.level.value_or(0);
 }
-BENCHMARK(BM_FrameVsPhysicsStep)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FrameVsPhysicsStep)
+    ->ArgName("interleaved")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 // A track of about `cubes` cubes: stacks of pick-ups and of obstacles beside the lanes.
 fs::path GeneratedContent(int cubes) {
