@@ -5,10 +5,18 @@
 #include "platform/Node.h"
 #include "platform/Text.h"
 #include "ui/GameUI.h"
+#include "util/TextFormat.h"
 
 namespace stilts {
 
 using platform::Log;
+
+namespace {
+
+// Made at start-up and kept across scene loads for its storage.
+std::string g_line = TextFormat::Reserved(64);
+
+}  // namespace
 
 void RewardedVideoUI::Start() {
   for (auto& btn : BtnRewardAds) {
@@ -59,7 +67,10 @@ void RewardedVideoUI::UpdateButton() {
       Log::Error("");
       continue;
     }
-    Log::Info("UpdateButton " + btn->GetNode()->Name());
+    std::string& line = g_line;
+    line.assign("UpdateButton ");
+    line += btn->GetNode()->Name();
+    Log::Info(line);
     btn->GetNode()->SetActive(ready);
     btn->interactable = ready;
   }
@@ -74,23 +85,18 @@ int64_t RewardedVideoUI::CoinForLevel(int32_t level) {
   return static_cast<int32_t>(static_cast<uint32_t>(level) * 100u + 100u);
 }
 
-// Calling CheckAds() only makes the next routine; clang takes it for recursion.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Winfinite-recursion"
-#endif
+// One routine loops through the cycles: a fresh routine per cycle would cost a
+// new coroutine frame every 3 seconds.
 platform::Routine RewardedVideoUI::CheckAds() {
-  co_await platform::WaitForSeconds{3};
-  StartRoutine(CheckAds());
-  if (!Ad::Inst) co_return;
-  if (Ad::Inst->IsReward())
-    UpdateButton();
-  else
-    Ad::Inst->Request();
+  for (;;) {
+    co_await platform::WaitForSeconds{3};
+    if (!Ad::Inst) continue;
+    if (Ad::Inst->IsReward())
+      UpdateButton();
+    else
+      Ad::Inst->Request();
+  }
 }
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
 
 void RewardedVideoUI::Describe(platform::ComponentType<RewardedVideoUI>& t) {
   t.Field("BtnRewardAds", &RewardedVideoUI::BtnRewardAds)

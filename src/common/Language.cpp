@@ -18,15 +18,46 @@ constexpr int kChinese = platform::SystemLanguage::Chinese;
 constexpr int kEnglish = platform::SystemLanguage::English;
 
 std::vector<Language::Callback>& Callbacks() {
-  static std::vector<Language::Callback> list;
+  // Room for the labels of a few screens, so enabling a screen does not grow it.
+  static std::vector<Language::Callback> list = [] {
+    std::vector<Language::Callback> v;
+    v.reserve(64);
+    return v;
+  }();
   return list;
 }
 
-std::string Splice(const std::string& key, int begin, int end, const std::string& with) {
-  const std::u16string k = StringExtensions::ToUtf16(key);
+std::u16string Reserved16(size_t capacity) {
+  std::u16string s;
+  s.reserve(capacity);
+  return s;
+}
+
+// The UTF-16 forms of the two texts being compared, and a spliced translation:
+// kept between calls for their storage, and made at start-up (only the game
+// thread translates) so the first screen shown during play does not allocate them.
+std::u16string g_scratch16[2] = {Reserved16(64), Reserved16(64)};
+std::string g_spliced = [] {
+  std::string s;
+  s.reserve(64);
+  return s;
+}();
+
+std::u16string& Scratch16(int which) {
+  return g_scratch16[which];
+}
+
+// key with its units [begin, end) replaced by `with`, into out.
+void Splice(const std::string& key, int begin, int end, const std::string& with, std::string& out) {
+  std::u16string& k = Scratch16(0);
+  StringExtensions::ToUtf16(key, k);
+  const std::u16string_view units(k);
   const auto b = static_cast<size_t>(begin);
   const auto e = static_cast<size_t>(end);
-  return StringExtensions::ToUtf8(k.substr(0, b)) + with + StringExtensions::ToUtf8(k.substr(e));
+  out.clear();
+  StringExtensions::AppendUtf8(out, units.substr(0, b));
+  out += with;
+  StringExtensions::AppendUtf8(out, units.substr(e));
 }
 
 }  // namespace
@@ -65,14 +96,19 @@ void Language::StaticChangeLanguage(int language) {
 }
 
 bool Language::Compare(const std::string& key, const std::string& str, int& begin, int& end) {
-  if (!StringExtensions::Contains(key, str, StringComparison::InvariantCultureIgnoreCase)) {
+  // Contains with the invariant culture ignoring case is this same search.
+  std::u16string& hay = Scratch16(0);
+  std::u16string& needle = Scratch16(1);
+  StringExtensions::ToUtf16(key, hay);
+  StringExtensions::ToUtf16(str, needle);
+  const int at = StringExtensions::IndexOf(hay, needle, true);
+  if (at < 0) {
     begin = -1;
     end = -1;
     return false;
   }
-  const std::u16string needle = StringExtensions::ToUtf16(str);
-  begin = StringExtensions::IndexOf(StringExtensions::ToUtf16(key), needle, true);
-  end = begin + static_cast<int>(needle.size());
+  begin = at;
+  end = at + static_cast<int>(needle.size());
   return true;
 }
 
@@ -85,9 +121,11 @@ bool Language::FindLanguage(const std::string& key, bool allMatch,
     if (allMatch) {
       begin = -1;
       end = -1;
-      if (StringExtensions::EqualsIgnoreCase(StringExtensions::ToUtf16(key),
-                                             StringExtensions::ToUtf16(entry.first)))
-        return true;
+      std::u16string& a = Scratch16(0);
+      std::u16string& b = Scratch16(1);
+      StringExtensions::ToUtf16(key, a);
+      StringExtensions::ToUtf16(entry.first, b);
+      if (StringExtensions::EqualsIgnoreCase(a, b)) return true;
     } else {
       if (Compare(key, entry.first, begin, end)) return true;
       for (const auto& t : entry.second)
@@ -101,24 +139,40 @@ bool Language::FindLanguage(const std::string& key, bool allMatch,
   return false;
 }
 
-std::string Language::GetStr(const std::string& key, bool allMatch) {
+namespace {
+
+// The text GetStr gives for key: key itself, a table entry, or `spliced` filled in.
+const std::string* Translate(const std::string& key, bool allMatch, std::string& spliced) {
   const std::vector<std::string>* translations = nullptr;
   const std::string* english = nullptr;
   int begin = -1;
   int end = -1;
-  if (!FindLanguage(key, allMatch, translations, english, begin, end)) return key;
+  if (!Language::FindLanguage(key, allMatch, translations, english, begin, end)) return &key;
 
   int code = platform::Store::GetInt(kLanguageKey, 0);
   if (code == 0) code = platform::Device::GetSystemLanguage();
 
-  if (code == kEnglish) return begin == -1 ? *english : Splice(key, begin, end, *english);
+  const std::string* with = nullptr;
+  if (code == kEnglish) {
+    with = english;
+  } else {
+    const auto& list = Language::LanguageList;
+    const auto it = std::find(list.begin(), list.end(), code);
+    if (it == list.end()) return &key;
+    const auto pos = static_cast<size_t>(it - list.begin());
+    if (pos >= translations->size()) return &key;
+    with = &(*translations)[pos];
+  }
+  if (begin == -1) return with;
+  Splice(key, begin, end, *with, spliced);
+  return &spliced;
+}
 
-  const auto it = std::find(LanguageList.begin(), LanguageList.end(), code);
-  if (it == LanguageList.end()) return key;
-  const auto pos = static_cast<size_t>(it - LanguageList.begin());
-  if (pos >= translations->size()) return key;
-  const std::string& t = (*translations)[pos];
-  return begin == -1 ? t : Splice(key, begin, end, t);
+}  // namespace
+
+std::string Language::GetStr(const std::string& key, bool allMatch) {
+  std::string spliced;
+  return *Translate(key, allMatch, spliced);
 }
 
 void Language::ChangeLanguage(int language) {
@@ -129,8 +183,9 @@ void Language::ChangeLanguage(int language) {
 void Language::OnTextUpdate() {
   auto* label = GetNode() ? GetNode()->GetComponent<platform::Text>() : nullptr;
   if (!label) return;
-  std::string result = GetStr(label->GetText(), AllMatch);
-  if (result != label->GetText()) label->SetText(std::move(result));
+  // Compared in place: a label already in the right language costs no copy.
+  const std::string* result = Translate(label->GetText(), AllMatch, g_spliced);
+  if (*result != label->GetText()) label->SetText(*result);
 }
 
 void Language::Awake() {

@@ -8,6 +8,18 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+std::u16string Reserved16(size_t capacity) {
+  std::u16string s;
+  s.reserve(capacity);
+  return s;
+}
+
+// The two texts of Contains in UTF-16, kept between calls for their storage and made
+// at start-up (texts are compared on the game thread only; nothing in Contains calls
+// back into it).
+std::u16string g_hay = Reserved16(64);
+std::u16string g_needle = Reserved16(64);
+
 // Decodes one code point at i, advancing i; malformed bytes read as U+FFFD.
 char32_t DecodeUtf8(std::string_view s, size_t& i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
@@ -51,7 +63,7 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
   return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+void AppendCodePoint(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -73,6 +85,12 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 std::u16string StringExtensions::ToUtf16(std::string_view utf8) {
   std::u16string out;
+  ToUtf16(utf8, out);
+  return out;
+}
+
+void StringExtensions::ToUtf16(std::string_view utf8, std::u16string& out) {
+  out.clear();
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
@@ -85,12 +103,16 @@ std::u16string StringExtensions::ToUtf16(std::string_view utf8) {
       out.push_back(static_cast<char16_t>(cp));
     }
   }
-  return out;
 }
 
 std::string StringExtensions::ToUtf8(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size());
+  AppendUtf8(out, utf16);
+  return out;
+}
+
+void StringExtensions::AppendUtf8(std::string& out, std::u16string_view utf16) {
   for (size_t i = 0; i < utf16.size(); ++i) {
     char32_t c = utf16[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
@@ -100,9 +122,8 @@ std::string StringExtensions::ToUtf8(std::u16string_view utf16) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = kReplacement;  // a lone surrogate has no UTF-8 form
     }
-    AppendUtf8(out, c);
+    AppendCodePoint(out, c);
   }
-  return out;
 }
 
 char16_t StringExtensions::FoldCase(char16_t c) {
@@ -166,7 +187,11 @@ bool StringExtensions::Contains(std::string_view str, std::optional<std::string_
     default:
       return false;
   }
-  return IndexOf(ToUtf16(str), ToUtf16(*substring), ignoreCase) >= 0;
+  std::u16string& hay = g_hay;
+  std::u16string& needle = g_needle;
+  ToUtf16(str, hay);
+  ToUtf16(*substring, needle);
+  return IndexOf(hay, needle, ignoreCase) >= 0;
 }
 
 }  // namespace stilts

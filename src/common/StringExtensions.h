@@ -27,6 +27,10 @@ class StringExtensions {
   // --- UTF-16 helpers: label texts are UTF-8, positions count 16-bit units.
   static std::u16string ToUtf16(std::string_view utf8);
   static std::string ToUtf8(std::u16string_view utf16);
+  // The same conversions into a buffer the caller keeps: ToUtf16 clears `out`
+  // first, AppendUtf8 appends to it.
+  static void ToUtf16(std::string_view utf8, std::u16string& out);
+  static void AppendUtf8(std::string& out, std::u16string_view utf16);
   // Simple case folding of one code unit (ASCII, Latin-1, Greek, Cyrillic).
   static char16_t FoldCase(char16_t c);
   // First position of needle in hay (16-bit units), or -1.

@@ -29,6 +29,12 @@ Vec3 BlockList::Step() {
   return AddOffset * BlockData::Size / ParentRatio;
 }
 
+void BlockList::Awake() {
+  // Room for a tall column, so pick-ups during play do not grow the lists.
+  _items.reserve(128);
+  _popped.reserve(128);
+}
+
 void BlockList::FixedUpdate() {
   GameControl* gc = GameControl::Inst.Get();
   if (!gc || gc->gameState != GameState::GAMEING) return;
@@ -77,8 +83,9 @@ void BlockList::PushItemList(const std::vector<BlockData*>& item) {
   }
 }
 
-std::vector<BlockData*> BlockList::PopItemList(int num, bool setBottom) {
-  std::vector<BlockData*> result;
+const std::vector<BlockData*>& BlockList::PopItemList(int num, bool setBottom) {
+  std::vector<BlockData*>& result = _popped;
+  result.clear();
   if (_items.empty() || GetCubeNum() < num) return result;
 
   for (int i = 0; i < num; ++i) {

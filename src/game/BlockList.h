@@ -23,7 +23,8 @@ class BlockList : public platform::Component {
 
   void InitAddItem(BlockData* item);
   void PushItemList(const std::vector<BlockData*>& item);
-  std::vector<BlockData*> PopItemList(int num, bool setBottom);
+  // The removed cubes, bottom-most first; the list is valid until the next pop.
+  const std::vector<BlockData*>& PopItemList(int num, bool setBottom);
   void ItemMove(platform::Vec3 bottomPosition);
   void SetIsKinematic(bool value);
   void ResetBottomPosition();
@@ -36,6 +37,7 @@ class BlockList : public platform::Component {
   int GetCubeNum() const;
   const std::vector<BlockData*>& Items() const;
 
+  void Awake() override;
   void FixedUpdate() override;
 
   static void Describe(platform::ComponentType<BlockList>& t);
@@ -45,6 +47,7 @@ class BlockList : public platform::Component {
   static platform::Vec3 Step();
 
   std::vector<BlockData*> _items;
+  std::vector<BlockData*> _popped;  // result of the last pop, kept for its storage
 };
 
 }  // namespace stilts

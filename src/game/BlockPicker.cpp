@@ -1,7 +1,6 @@
 #include "game/BlockPicker.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -18,6 +17,8 @@
 #include "platform/Node.h"
 #include "platform/Physics.h"
 #include "player/PlayerMover.h"
+#include "util/ScratchPool.h"
+#include "util/TextFormat.h"
 
 namespace stilts {
 
@@ -41,16 +42,30 @@ std::string Fixed4(Vec3 v) {
   return buf;
 }
 
-// The shortest text that reads back as the same float.
-std::string Shortest(float f) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, f);
-  return std::string(buf, r.ptr);
+void AppendRayText(std::string& out, Vec3 origin, Vec3 direction) {
+  out += "Origin: ";
+  platform::AppendString(out, origin);
+  out += ", Dir: ";
+  platform::AppendString(out, direction);
 }
 
-std::string RayText(Vec3 origin, Vec3 direction) {
-  return "Origin: " + platform::ToString(origin) + ", Dir: " + platform::ToString(direction);
+// Lowest first, equal heights in list order. An insertion sort: a group is a few
+// cubes, and std::stable_sort would take a temporary buffer from the heap.
+void SortByHeight(std::vector<BlockData*>& list) {
+  for (size_t i = 1; i < list.size(); ++i) {
+    BlockData* b = list[i];
+    const float y = b->GetNode()->Position().y;
+    size_t j = i;
+    for (; j > 0 && y < list[j - 1]->GetNode()->Position().y; --j) list[j] = list[j - 1];
+    list[j] = b;
+  }
 }
+
+// Made at start-up and kept across scene loads, so play never grows them: the
+// ground line, and the lists gathered by pick-ups and obstacles (both feet share
+// the pool; each lease is a vector of its own).
+std::string g_groundLine = TextFormat::Reserved(128);
+ScratchPool<BlockData*> g_lists(32, 4);
 
 void PlayDown() {
   if (auto* m = PlayerMover::inst.Get()) m->PlayDownAnim();
@@ -144,7 +159,12 @@ void BlockPicker::PushItem(BlockData* block) {
   if (!block) return;
   GameControl* gc = GameControl::Inst.Get();
   if (!gc) return;
-  std::vector<BlockData*> left, right;
+  auto leftLease = g_lists.Take();
+  auto rightLease = g_lists.Take();
+  auto compsLease = g_lists.Take();
+  std::vector<BlockData*>& left = *leftLease;
+  std::vector<BlockData*>& right = *rightLease;
+  std::vector<BlockData*>& comps = *compsLease;
 
   Node* p = block->GetNode()->Parent();
   if (!p) {
@@ -154,7 +174,7 @@ void BlockPicker::PushItem(BlockData* block) {
   if (p->Name().find("Stack") == std::string::npos) p = p->Parent();
   if (!p) return;
 
-  const std::vector<BlockData*> comps = p->GetComponentsInChildren<BlockData>();
+  p->GetComponentsInChildren(comps);
   const Vec3 leftPos = gc->BlockListLeft->GetNode()->Position();
   const Vec3 rightPos = gc->BlockListRight->GetNode()->Position();
 
@@ -196,10 +216,10 @@ int BlockPicker::CollideObstacle(BlockData* block) {
   Node* parent = block->GetNode()->Parent();
   if (!parent) return block->CubeNum;
 
-  std::vector<BlockData*> list = parent->GetComponentsInChildren<BlockData>();
-  std::stable_sort(list.begin(), list.end(), [](const BlockData* a, const BlockData* b) {
-    return a->GetNode()->Position().y < b->GetNode()->Position().y;
-  });
+  auto lease = g_lists.Take();
+  std::vector<BlockData*>& list = *lease;
+  parent->GetComponentsInChildren(list);
+  SortByHeight(list);
 
   float x = block->GetNode()->Position().y;
   for (const BlockData* b : list) x = std::min(x, b->GetNode()->Position().y);
@@ -256,8 +276,16 @@ void BlockPicker::CheckGround() {
     if (!platform::Physics::Raycast(origin, kDown, hit)) continue;
     if (hit.node->Layer() == water || !(hit.distance < 10.0f)) continue;
     if (!_offTheGround) return;
-    platform::Log::Info("On the ground" + std::to_string(i) + " " + RayText(origin, kDown) + "  " +
-                        hit.node->Name() + "  " + Shortest(hit.distance));
+    std::string& line = g_groundLine;
+    line.assign("On the ground");
+    TextFormat::AppendInt(line, i);
+    line += ' ';
+    AppendRayText(line, origin, kDown);
+    line += "  ";
+    line += hit.node->Name();
+    line += "  ";
+    TextFormat::AppendShortest(line, hit.distance);
+    platform::Log::Info(line);
     _offTheGround = false;
     gc->BlockListLeft->SetIsKinematic(false);
     gc->BlockListRight->SetIsKinematic(false);

@@ -6,9 +6,16 @@
 namespace platform {
 
 std::string ToString(Vec3 v) {
+  std::string s;
+  AppendString(s, v);
+  return s;
+}
+
+void AppendString(std::string& out, Vec3 v) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
-  return buf;
+  int n = std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
+  if (n > 0)
+    out.append(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
 }
 
 Quat Quat::AngleAxis(float degrees, Vec3 axis) {

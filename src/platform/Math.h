@@ -73,6 +73,8 @@ inline constexpr Vec3 operator*(float s, Vec3 v) {
 }
 
 std::string ToString(Vec3 v);  // "(x, y, z)" with two decimals
+// The same text, appended to a buffer the caller keeps.
+void AppendString(std::string& out, Vec3 v);
 
 struct Quat {
   float x = 0, y = 0, z = 0, w = 1;

@@ -58,6 +58,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     }
   }
   routines_.push_back(std::make_unique<RoutineSlot>());  // index 0 is never used
+  activating_.reserve(64);
 }
 
 Runtime::~Runtime() {
@@ -102,6 +103,14 @@ void Runtime::StartScene(Scene& scene) {
   std::vector<Node*> nodes;
   for (Node* top : scene.TopLevelNodes()) CollectPreorder(top, nodes);
   std::vector<Ref<Component>> comps;
+  // Room in the callback lists for every component of the scene, so activating
+  // a panel later during play does not grow them.
+  size_t wanted[kListCount] = {};
+  for (Node* n : nodes)
+    for (const auto& c : n->Components())
+      for (int i = 0; i < kListCount; ++i)
+        if (c->Host().callbacks & kListBits[i]) ++wanted[i];
+  for (int i = 0; i < kListCount; ++i) lists_[i].items.reserve(lists_[i].items.size() + wanted[i]);
   for (Node* n : nodes)
     if (n->ActiveInHierarchy())
       for (const auto& c : n->Components()) comps.emplace_back(c.get());
@@ -227,11 +236,15 @@ void Runtime::Deactivate(Component* c) {
 
 void Runtime::ActivateSubtree(Node* n) {
   if (!n->ActiveSelf()) return;
-  std::vector<Ref<Component>> comps;
-  for (const auto& c : n->Components()) comps.emplace_back(c.get());
-  for (auto& r : comps)
-    if (Component* c = r.Get())
+  // A stack shared by nested activations (a handler may activate another subtree):
+  // each call works on its own part above `base`, read by index as the storage may move.
+  const size_t base = activating_.size();
+  for (const auto& c : n->Components()) activating_.emplace_back(c.get());
+  const size_t top = activating_.size();
+  for (size_t k = base; k < top; ++k)
+    if (Component* c = activating_[k].Get())
       if (n->ActiveInHierarchy()) Activate(c);
+  activating_.resize(base);
   for (int i = 0; i < n->ChildCount(); ++i) ActivateSubtree(n->GetChild(i));
 }
 
@@ -463,15 +476,16 @@ void Runtime::Frame(float realDelta) {
 
 void Runtime::EndOfFrame() {
   if (!destroyQueue_.empty()) {
-    std::vector<Ref<Node>> queue;
-    queue.swap(destroyQueue_);
-    for (auto& r : queue) {
+    // Destruction handlers may queue more for the next frame; both lists keep their storage.
+    destroying_.swap(destroyQueue_);
+    for (auto& r : destroying_) {
       Node* n = r.Get();
       if (!n) continue;
       DeactivateSubtree(n);
       DestroySubtreeNow(n);
       n->DetachFromParent().reset();
     }
+    destroying_.clear();
   }
   CollectFinishedRoutines();
   CompactLists();

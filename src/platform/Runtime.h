@@ -144,6 +144,8 @@ class Runtime {
   CallbackList lists_[5];
   std::vector<Ref<Component>> pendingStarts_;
   std::vector<Ref<Node>> destroyQueue_;
+  std::vector<Ref<Node>> destroying_;       // the queue being worked through
+  std::vector<Ref<Component>> activating_;  // stack of ActivateSubtree calls
   std::vector<std::unique_ptr<RoutineSlot>> routines_;
   std::vector<uint32_t> freeRoutineSlots_;
   uint32_t routineGeneration_ = 1;

@@ -42,11 +42,43 @@ struct Slot {
   std::vector<float> cumul;  // arc length at each path point
 };
 
+// Storage of an ended path tween, kept for the next one.
+struct PathStore {
+  std::vector<Vec3> path;
+  std::vector<float> cumul;
+};
+
 struct Manager {
-  std::vector<Slot> slots = std::vector<Slot>(1);
+  // Room for the tweens of a busy frame, so making and ending them needs no allocation.
+  static constexpr size_t kInitialSlots = 256;
+  Manager() {
+    slots.reserve(kInitialSlots);
+    slots.emplace_back();  // index 0 is never a tween
+    free.reserve(kInitialSlots);
+    pendingFree.reserve(kInitialSlots);
+    order.reserve(kInitialSlots);
+    // A few paths of up to 32 points are ready before the first path tween.
+    sparePaths.reserve(16);
+    for (int k = 0; k < 4; ++k) {
+      PathStore p;
+      p.path.reserve(32);
+      p.cumul.reserve(32);
+      sparePaths.push_back(std::move(p));
+    }
+  }
+  // The index lists never hold more entries than there are slots.
+  void ReserveIndexLists() {
+    const size_t n = slots.capacity();
+    if (free.capacity() < n) free.reserve(n);
+    if (pendingFree.capacity() < n) pendingFree.reserve(n);
+    if (order.capacity() < n) order.reserve(n);
+  }
+
+  std::vector<Slot> slots;
   std::vector<uint32_t> free;
   std::vector<uint32_t> pendingFree;  // reusable once dropped from the order
   std::vector<uint32_t> order;        // live tweens in creation order
+  std::vector<PathStore> sparePaths;
   size_t live = 0;
 };
 
@@ -71,6 +103,7 @@ uint32_t Allocate() {
   } else {
     index = static_cast<uint32_t>(m.slots.size());
     m.slots.emplace_back();
+    m.ReserveIndexLists();
   }
   Slot& s = m.slots[index];
   s.alive = true;
@@ -94,6 +127,12 @@ void Release(uint32_t index) {
   s.onComplete = nullptr;
   s.path.clear();
   s.cumul.clear();
+  if (s.path.capacity() > 0 || s.cumul.capacity() > 0) {
+    // The next path tween may land in another slot: its storage goes with it.
+    m.sparePaths.push_back({std::move(s.path), std::move(s.cumul)});
+    s.path.clear();
+    s.cumul.clear();
+  }
   m.pendingFree.push_back(index);
   --m.live;
 }
@@ -223,10 +262,16 @@ Tween Tweens::Rotate(Node* node, Vec3 worldEuler, float duration) {
   return Make(i);
 }
 
-Tween Tweens::Path(Node* node, std::vector<Vec3> points, float duration) {
+Tween Tweens::Path(Node* node, const std::vector<Vec3>& points, float duration) {
   uint32_t i = Allocate();
-  Slot& s = M().slots[i];
+  Manager& m = M();
+  Slot& s = m.slots[i];
   s.kind = Kind::Path;
+  if (s.path.capacity() == 0 && !m.sparePaths.empty()) {
+    s.path = std::move(m.sparePaths.back().path);
+    s.cumul = std::move(m.sparePaths.back().cumul);
+    m.sparePaths.pop_back();
+  }
   s.path.clear();
   s.path.push_back(node->Position());
   s.path.insert(s.path.end(), points.begin(), points.end());

@@ -54,7 +54,7 @@ class Tweens {
   // To world Euler angles, the short way round.
   static Tween Rotate(Node* node, Vec3 worldEuler, float duration);
   // Through the points, straight segments from the current position, constant speed.
-  static Tween Path(Node* node, std::vector<Vec3> points, float duration);
+  static Tween Path(Node* node, const std::vector<Vec3>& points, float duration);
 
   static void Update(float dt);
   static void KillAll();

@@ -17,6 +17,10 @@ class BezierUtils {
   static std::vector<platform::Vec3> GetBeizerList(platform::Vec3 startPoint,
                                                    platform::Vec3 controlPoint,
                                                    platform::Vec3 endPoint, int32_t segmentNum);
+  // The same points into a list the caller keeps (cleared first).
+  static void GetBeizerList(platform::Vec3 startPoint, platform::Vec3 controlPoint,
+                            platform::Vec3 endPoint, int32_t segmentNum,
+                            std::vector<platform::Vec3>& points);
 };
 
 }  // namespace stilts

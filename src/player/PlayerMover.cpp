@@ -17,6 +17,13 @@ platform::Ref<PlayerMover> PlayerMover::inst;
 namespace {
 constexpr float kTurnDuration = 1.5f;
 constexpr int32_t kTurnSegments = 30;
+
+// The turn's curve; the path tween copies it, so this only keeps its storage.
+std::vector<Vec3> g_turnPoints = [] {
+  std::vector<Vec3> v;
+  v.reserve(kTurnSegments);
+  return v;
+}();
 }  // namespace
 
 void PlayerMover::Awake() {
@@ -75,9 +82,8 @@ void PlayerMover::PlayerRotateY(Vec3 rotate, Vec3 targetPos, Vec3 controlPoint) 
         if (self) self->onRotate = false;
       });
   onRotate = true;
-  std::vector<Vec3> points =
-      BezierUtils::GetBeizerList(n->Position(), controlPoint, targetPos, kTurnSegments);
-  platform::Tweens::Path(n, std::move(points), kTurnDuration).SetEase(platform::Ease::Linear);
+  BezierUtils::GetBeizerList(n->Position(), controlPoint, targetPos, kTurnSegments, g_turnPoints);
+  platform::Tweens::Path(n, g_turnPoints, kTurnDuration).SetEase(platform::Ease::Linear);
 }
 
 void PlayerMover::OnMove2End() {

@@ -1,15 +1,28 @@
 #include "player/TurningMoniter.h"
 
+#include <string>
+
 #include "flow/GameControl.h"
 #include "platform/Collider.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
 #include "player/PlayerMover.h"
+#include "util/TextFormat.h"
 
 namespace stilts {
 
+namespace {
+
+// Made at start-up and kept across scene loads for its storage.
+std::string g_line = TextFormat::Reserved(64);
+
+}  // namespace
+
 void TurningMoniter::OnTriggerEnter(platform::Collider& other) {
-  platform::Log::Info("TurningMoniter  " + other.GetNode()->Name());
+  std::string& line = g_line;
+  line.assign("TurningMoniter  ");
+  line += other.GetNode()->Name();
+  platform::Log::Info(line);
   PlayerRotates();
 }
 

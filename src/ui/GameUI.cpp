@@ -19,6 +19,7 @@
 #include "platform/Time.h"
 #include "ui/SelectSkinUI.h"
 #include "util/SceneManager1.h"
+#include "util/TextFormat.h"
 
 namespace stilts {
 
@@ -27,6 +28,9 @@ namespace {
 constexpr const char* kLevelKey = "Level";
 constexpr const char* kCoinKey = "0Coin";
 constexpr int64_t kMaxCoin = std::numeric_limits<int32_t>::max();
+
+// Made at start-up and kept across scene loads for its storage.
+std::string g_rewardLine = TextFormat::Reserved(96);
 
 int32_t ClampToInt32(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -142,9 +146,16 @@ float GameUI::GetGameRewardCoin(bool win) {
   if (win) level += times;
   // 64-bit: a huge stored level must not wrap into a negative reward.
   const int64_t coin = level * 10;
-  platform::Log::Info("GetGameRewardCoin Level " + std::to_string(GetLevel()) + "  Win " +
-                      (win ? "True" : "False") + "  Coin " + std::to_string(coin) + "  Times " +
-                      std::to_string(times));
+  std::string& line = g_rewardLine;
+  line.assign("GetGameRewardCoin Level ");
+  TextFormat::AppendInt(line, GetLevel());
+  line += "  Win ";
+  line += win ? "True" : "False";
+  line += "  Coin ";
+  TextFormat::AppendInt(line, coin);
+  line += "  Times ";
+  TextFormat::AppendInt(line, times);
+  platform::Log::Info(line);
   return static_cast<float>(coin);
 }
 

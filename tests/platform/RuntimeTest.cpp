@@ -222,4 +222,41 @@ TEST_F(RuntimeTest, RoutineEndsWhenItsComponentIsDestroyed) {
   h.StepSeconds(4);  // nothing resumes into freed memory (sanitizers watch this)
 }
 
+// Opens another node from its own OnEnable, as a screen opens a panel.
+class Opener : public Component {
+ public:
+  Ref<Node> target;
+  void OnEnable() override {
+    Journal().push_back("open");
+    if (Node* n = target.Get()) n->SetActive(true);
+  }
+};
+
+TEST_F(RuntimeTest, AnActivationStartedFromOnEnableLetsTheOuterOneFinish) {
+  Scene& s = h.NewScene();
+  Node* panel = s.CreateNode("Panel");
+  Node* other = s.CreateNode("Other");
+  panel->SetActive(false);
+  other->SetActive(false);
+  panel->AddComponent<Opener>()->target = other;
+  panel->AddComponent<Recorder>()->tag = "after";
+  s.CreateNode("Child", panel)->AddComponent<Recorder>()->tag = "child";
+  // Many components inside, so the nested activation outgrows any storage it shares.
+  constexpr int kInner = 100;
+  for (int i = 0; i < kInner; ++i) other->AddComponent<Recorder>()->tag = "in" + std::to_string(i);
+  h.Start();
+  h.Step();
+  Journal().clear();
+
+  panel->SetActive(true);
+  ASSERT_FALSE(Journal().empty());
+  EXPECT_EQ(Journal().front(), "open");
+  for (int i = 0; i < kInner; ++i)
+    EXPECT_EQ(CountOf("in" + std::to_string(i) + ".OnEnable"), 1) << i;
+  EXPECT_EQ(CountOf("after.OnEnable"), 1);
+  EXPECT_EQ(CountOf("child.OnEnable"), 1);
+  EXPECT_EQ(Journal().size(), static_cast<size_t>(1 + 2 * (kInner + 2)))
+      << "one open, then an Awake and an OnEnable each, nothing twice";
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // Tween semantics the game relies on.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/Node.h"
 #include "platform/Time.h"
 #include "platform/Tweens.h"
@@ -90,6 +92,38 @@ TEST(TweensTest, PathMovesAtConstantSpeedThroughItsPoints) {
   EXPECT_NEAR(n->Position().z, 1.0f, 1e-4f);
   h.Step(50, 0.01f);
   EXPECT_NEAR(n->Position().z, 3.0f, 1e-4f);
+}
+
+TEST(TweensTest, PathsAfterEndedOrKilledPathsFollowOnlyTheirOwnPoints) {
+  Harness h;
+  Scene& s = h.NewScene();
+  Node* a = s.CreateNode("A");
+  Node* b = s.CreateNode("B");
+  h.Start();
+  // A long path that ends, and one killed half way: their storage is reused below.
+  std::vector<Vec3> many;
+  for (int i = 1; i <= 40; ++i) many.push_back({0, 0, static_cast<float>(i)});
+  Tweens::Path(a, many, 0.5f).SetEase(Ease::Linear);
+  Tween killed = Tweens::Path(b, {{5, 0, 0}, {5, 0, 5}}, 1.0f);
+  h.Step(30, 0.01f);
+  killed.Kill();
+  h.Step(30, 0.01f);
+  ASSERT_NEAR(a->Position().z, 40.0f, 1e-4f);
+  // A value tween takes a freed slot, so the next path lands elsewhere.
+  float v = 0;
+  Tweens::FromTo(0, 1, 1.0f, [&](float x) { v = x; });
+  a->SetPosition({0, 0, 0});
+  b->SetPosition({0, 0, 0});
+  Tweens::Path(a, {{2, 0, 0}}, 1.0f).SetEase(Ease::Linear);
+  Tweens::Path(b, {{0, 3, 0}, {0, 3, 3}}, 1.0f).SetEase(Ease::Linear);
+  h.Step(50, 0.01f);
+  EXPECT_NEAR(a->Position().x, 1.0f, 1e-4f);
+  EXPECT_NEAR(a->Position().z, 0.0f, 1e-4f) << "nothing of the 40-point path is left";
+  EXPECT_NEAR(b->Position().y, 3.0f, 1e-4f);
+  EXPECT_NEAR(b->Position().z, 0.0f, 1e-4f);
+  h.Step(60, 0.01f);
+  EXPECT_EQ(a->Position(), (Vec3{2, 0, 0}));
+  EXPECT_EQ(b->Position(), (Vec3{0, 3, 3}));
 }
 
 TEST(TweensTest, RotationTakesTheShortWay) {
