@@ -36,6 +36,7 @@ void* Allocate(std::size_t n) {
 
 void* AllocateAligned(std::size_t n, std::align_val_t a) {
   g_count.fetch_add(1, std::memory_order_relaxed);
+  MaybeTrace();
   std::size_t align = static_cast<std::size_t>(a);
   std::size_t size = (n + align - 1) / align * align;
   if (void* p = std::aligned_alloc(align, size ? size : align)) return p;
@@ -70,10 +71,12 @@ void* operator new[](std::size_t n) {
 }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   g_count.fetch_add(1, std::memory_order_relaxed);
+  MaybeTrace();
   return std::malloc(n ? n : 1);
 }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
   g_count.fetch_add(1, std::memory_order_relaxed);
+  MaybeTrace();
   return std::malloc(n ? n : 1);
 }
 void* operator new(std::size_t n, std::align_val_t a) {

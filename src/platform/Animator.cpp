@@ -47,18 +47,23 @@ void Animator::ResetTrigger(const std::string& name) {
 }
 
 void Animator::Play(const std::string& state) {
-  if (!Find(state)) return;
+  const AnimState* s = Find(state);
+  if (!s) return;
   current_ = state;
   time_ = 0;
-  ++playCounts_[state];
+  // One count per state, sized once: a state played for the first time allocates nothing.
+  if (playCounts_.size() < states.size()) playCounts_.resize(states.size(), 0);
+  ++playCounts_[static_cast<size_t>(s - states.data())];
 }
 
 int Animator::PlayCount(const std::string& state) const {
-  auto it = playCounts_.find(state);
-  return it == playCounts_.end() ? 0 : it->second;
+  const AnimState* s = Find(state);
+  size_t i = s ? static_cast<size_t>(s - states.data()) : playCounts_.size();
+  return i < playCounts_.size() ? playCounts_[i] : 0;
 }
 
 void Animator::Start() {
+  if (playCounts_.size() < states.size()) playCounts_.resize(states.size(), 0);
   if (current_.empty()) {
     const std::string& d =
         defaultState.empty() && !states.empty() ? states.front().name : defaultState;

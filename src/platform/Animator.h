@@ -57,7 +57,7 @@ class Animator : public Component {
 
   std::map<std::string, bool> bools_;
   std::map<std::string, bool> triggers_;
-  std::map<std::string, int> playCounts_;
+  std::vector<int> playCounts_;  // by index in states
   std::string current_;
   float time_ = 0;
   Vec3 appliedOffset_{};

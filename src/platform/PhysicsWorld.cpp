@@ -300,6 +300,7 @@ struct PhysicsWorld::Impl {
   std::vector<NodeWatch*> dirtyNodes;
   std::vector<BodyEntry*> simulated;  // bodies under forces: their settings are read every step
   std::vector<BodyEntry*> bodyVisits;
+  std::vector<BodyEntry*> putBack;  // PutNodesOnBodies' list
   std::vector<ColliderEntry*> colliderVisits;
   uint64_t stepNo = 0;
   size_t outside = 0;   // resting objects in the broadphase alone
@@ -320,7 +321,8 @@ struct PhysicsWorld::Impl {
     broadphase.setVelocityPrediction(kPrediction);
     dispatcher.setNearCallback(NearCallback);
     // Room for a running level's moving parts and overlaps, so steps do not grow them.
-    for (auto* v : {&moved, &kinematicMoves, &teleported, &awakeBodies, &bodyVisits, &simulated})
+    for (auto* v :
+         {&moved, &kinematicMoves, &teleported, &awakeBodies, &bodyVisits, &simulated, &putBack})
       v->reserve(256);
     awakeColliders.reserve(256);
     colliderVisits.reserve(256);
@@ -866,10 +868,20 @@ struct PhysicsWorld::Impl {
     colliderVisits.clear();
   }
 
+  // Parents before children, otherwise in list order. An insertion sort: the
+  // lists are short, and std::stable_sort takes a buffer from the heap.
+  static void SortByDepth(std::vector<BodyEntry*>& list) {
+    for (BodyEntry* b : list) b->depth = Depth(b->node);
+    for (size_t i = 1; i < list.size(); ++i) {
+      BodyEntry* b = list[i];
+      size_t j = i;
+      for (; j > 0 && b->depth < list[j - 1]->depth; --j) list[j] = list[j - 1];
+      list[j] = b;
+    }
+  }
+
   void WriteBackMoved() {
-    for (BodyEntry* b : moved) b->depth = Depth(b->node);
-    std::stable_sort(moved.begin(), moved.end(),
-                     [](const BodyEntry* x, const BodyEntry* y) { return x->depth < y->depth; });
+    SortByDepth(moved);
     for (BodyEntry* b : moved) {
       b->queued = false;
       if (!b->kinematic) WriteBack(*b);
@@ -1301,16 +1313,13 @@ void PhysicsWorld::ReleaseJoints(const void* owner) {
 }
 
 void PhysicsWorld::PutNodesOnBodies(const std::vector<Rigidbody*>& list) {
-  std::vector<BodyEntry*> es;
+  std::vector<BodyEntry*>& es = impl_->putBack;
+  es.clear();
   for (Rigidbody* rb : list) {
     auto* e = rb ? static_cast<BodyEntry*>(rb->HostHandle()) : nullptr;
-    if (e && e->world == this && !e->kinematic) {
-      e->depth = Depth(e->node);
-      es.push_back(e);
-    }
+    if (e && e->world == this && !e->kinematic) es.push_back(e);
   }
-  std::stable_sort(es.begin(), es.end(),
-                   [](const BodyEntry* x, const BodyEntry* y) { return x->depth < y->depth; });
+  Impl::SortByDepth(es);
   for (BodyEntry* e : es)
     if (e->node->TransformVersion() != e->version) Impl::WriteBack(*e);
 }
