@@ -33,6 +33,7 @@ void BlockList::Awake() {
   // Room for a tall column, so pick-ups during play do not grow the lists.
   _items.reserve(128);
   _popped.reserve(128);
+  GetNode()->ReserveChildren(128);
 }
 
 void BlockList::FixedUpdate() {

@@ -48,6 +48,9 @@ class Node : public Object {
   // Moves this node under parent (nullptr: top level of its scene).
   void SetParent(Node* parent, bool keepWorldPlacement = true);
   Node* CreateChild(std::string name);
+  // Room for n children, so nodes that gather children during play (a column
+  // of cubes, the scene's top level) do not grow their storage then.
+  void ReserveChildren(size_t n) { children_.reserve(n); }
   bool IsDescendantOf(const Node* ancestor) const;
   std::string Path() const;  // names from the top-level node down, slash-separated
 

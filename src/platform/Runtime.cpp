@@ -111,6 +111,8 @@ void Runtime::StartScene(Scene& scene) {
       for (int i = 0; i < kListCount; ++i)
         if (c->Host().callbacks & kListBits[i]) ++wanted[i];
   for (int i = 0; i < kListCount; ++i) lists_[i].items.reserve(lists_[i].items.size() + wanted[i]);
+  // Objects let go during play (cubes shed by a column) land on the top level.
+  scene.Root()->ReserveChildren(scene.Root()->ChildCount() + 256);
   for (Node* n : nodes)
     if (n->ActiveInHierarchy())
       for (const auto& c : n->Components()) comps.emplace_back(c.get());
