@@ -89,13 +89,17 @@ float Quat::Angle(Quat a, Quat b) {
 }
 
 Mat4 Mat4::TRS(Vec3 t, Quat r, Vec3 s) {
+  // The rotation matrix of a unit quaternion, columns scaled.
+  const float xx = r.x * r.x, yy = r.y * r.y, zz = r.z * r.z;
+  const float xy = r.x * r.y, xz = r.x * r.z, yz = r.y * r.z;
+  const float wx = r.w * r.x, wy = r.w * r.y, wz = r.w * r.z;
   Mat4 o;
-  Vec3 cx = r * Vec3{s.x, 0, 0};
-  Vec3 cy = r * Vec3{0, s.y, 0};
-  Vec3 cz = r * Vec3{0, 0, s.z};
-  o.m[0] = cx.x, o.m[1] = cx.y, o.m[2] = cx.z, o.m[3] = 0;
-  o.m[4] = cy.x, o.m[5] = cy.y, o.m[6] = cy.z, o.m[7] = 0;
-  o.m[8] = cz.x, o.m[9] = cz.y, o.m[10] = cz.z, o.m[11] = 0;
+  o.m[0] = (1 - 2 * (yy + zz)) * s.x, o.m[1] = 2 * (xy + wz) * s.x, o.m[2] = 2 * (xz - wy) * s.x;
+  o.m[3] = 0;
+  o.m[4] = 2 * (xy - wz) * s.y, o.m[5] = (1 - 2 * (xx + zz)) * s.y, o.m[6] = 2 * (yz + wx) * s.y;
+  o.m[7] = 0;
+  o.m[8] = 2 * (xz + wy) * s.z, o.m[9] = 2 * (yz - wx) * s.z, o.m[10] = (1 - 2 * (xx + yy)) * s.z;
+  o.m[11] = 0;
   o.m[12] = t.x, o.m[13] = t.y, o.m[14] = t.z, o.m[15] = 1;
   return o;
 }

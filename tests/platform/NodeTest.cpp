@@ -72,6 +72,24 @@ TEST(NodeTest, EulerRotationAppliesZThenXThenY) {
   EXPECT_LT(Quat::Angle(back, Quat::Euler(10, 200, 30)), 0.01f);
 }
 
+TEST(NodeTest, ChildrenOfTurnedScaledParentsSitWhereTheRotationPutsThem) {
+  // The placement matrix must agree with rotating the scaled offset by the quaternion.
+  const Vec3 angles[] = {{0, 0, 0}, {0, 90, 0}, {30, 200, 10}, {-75, 15, 160}};
+  for (Vec3 a : angles) {
+    Harness h;
+    Scene& s = h.NewScene();
+    Node* parent = s.CreateNode("Parent");
+    parent->SetLocalPosition({1, -2, 3});
+    parent->SetLocalEulerAngles(a);
+    parent->SetLocalScale({2, 0.5f, 3});
+    Node* child = parent->CreateChild("Child");
+    child->SetLocalPosition({0.5f, 4, -1});
+    Quat r = Quat::Euler(a);
+    ExpectNear(child->Position(), Vec3{1, -2, 3} + r * Vec3{1, 2, -3});
+    ExpectNear(parent->TransformPoint({1, 1, 1}), Vec3{1, -2, 3} + r * Vec3{2, 0.5f, 3});
+  }
+}
+
 TEST(NodeTest, ComponentsInSubtreeComeDepthFirstNodeBeforeChildren) {
   Harness h;
   Scene& s = h.NewScene();
