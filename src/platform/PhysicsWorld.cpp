@@ -39,6 +39,8 @@ constexpr float kMinHalfExtent = 1e-4f;
 constexpr uint64_t kStepsToRest = 10;
 // Stretch of a moving object's broadphase box ahead of it, in half extents.
 constexpr float kPrediction = 2.0f;
+// Bullet user index 2 of a body placed by code before this step.
+constexpr int kTeleported = 1;
 // Up to this many bodies under forces, waking looks at each instead of walking the tree.
 constexpr size_t kDirectWakeLimit = 32;
 
@@ -764,30 +766,25 @@ struct PhysicsWorld::Impl {
   // Contact points remembered from before a teleport would drag and spin the
   // body; its contacts are found afresh in the step.
   void ForgetContactsOfTeleported() {
+    // The mark sits on Bullet's own objects, so the walk over every manifold
+    // reads nothing of ours.
+    for (BodyEntry* b : teleported) b->body->setUserIndex2(kTeleported);
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
       btPersistentManifold* pm = dispatcher.getManifoldByIndexInternal(i);
-      for (const btCollisionObject* o : {pm->getBody0(), pm->getBody1()}) {
-        auto* ce = static_cast<ColliderEntry*>(o->getUserPointer());
-        if (ce && ce->body && ce->body->teleported) {
-          pm->clearManifold();
-          break;
-        }
-      }
+      if (pm->getBody0()->getUserIndex2() == kTeleported ||
+          pm->getBody1()->getUserIndex2() == kTeleported)
+        pm->clearManifold();
     }
-    for (BodyEntry* b : teleported) b->teleported = false;
+    for (BodyEntry* b : teleported) {
+      b->teleported = false;
+      b->body->setUserIndex2(0);
+    }
     teleported.clear();
-  }
-
-  // Visits in slot order, as a walk over every entry would meet them.
-  template <class E>
-  static void SortBySlot(std::vector<E*>& v) {
-    std::sort(v.begin(), v.end(), [](const E* x, const E* y) { return x->slot < y->slot; });
   }
 
   void PushPlacements() {
     TakeDirtyNodes(true);
     for (BodyEntry* b : simulated) Visit(*b);
-    SortBySlot(bodyVisits);
     for (BodyEntry* bp : bodyVisits) {
       BodyEntry& b = *bp;
       b.listed = false;
@@ -841,7 +838,6 @@ struct PhysicsWorld::Impl {
     bodyVisits.clear();
     if (!teleported.empty()) ForgetContactsOfTeleported();
     TakeDirtyNodes(false);
-    SortBySlot(colliderVisits);
     for (ColliderEntry* cp : colliderVisits) {
       ColliderEntry& c = *cp;
       c.listed = false;
@@ -856,14 +852,25 @@ struct PhysicsWorld::Impl {
         MakeLone(c, Placement(c.node, c.offset));
         continue;
       }
-      WakeAround(c.own.get());
+      btVector3 fromMin, fromMax;
+      c.own->getCollisionShape()->getAabb(c.own->getWorldTransform(), fromMin, fromMax);
       btTransform t = Placement(c.node, c.offset);
       c.own->setWorldTransform(t);
       c.own->setInterpolationWorldTransform(t);
       Promote(c);
       NoteMove(c);
       world.updateSingleAabb(c.own.get());
-      WakeAround(c.own.get());
+      btVector3 toMin, toMax;
+      c.own->getCollisionShape()->getAabb(t, toMin, toMax);
+      // A short move wakes what is around its path at once; a jump, both ends.
+      if (TestAabbAgainstAabb2(fromMin, fromMax, toMin, toMax)) {
+        fromMin.setMin(toMin);
+        fromMax.setMax(toMax);
+        WakeAround(fromMin, fromMax);
+      } else {
+        WakeAround(fromMin, fromMax);
+        WakeAround(toMin, toMax);
+      }
     }
     colliderVisits.clear();
   }
