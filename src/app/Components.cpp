@@ -3,6 +3,7 @@
 #include "ads/AdsComponents.h"
 #include "app/AlignToHeading.h"
 #include "app/ButtonBinding.h"
+#include "app/LegReach.h"
 #include "app/MissionButton.h"
 #include "app/TrackGenerator.h"
 #include "game/GameplayComponents.h"
@@ -25,6 +26,7 @@ void RegisterAllComponents() {
   RegisterAdsComponents(r);
   r.Register<app::AlignToHeading>("AlignToHeading");
   r.Register<app::ButtonBinding>("ButtonBinding");
+  r.Register<app::LegReach>("LegReach");
   r.Register<app::MissionButton>("MissionButton");
   app::TrackGenerator::Register();
 }
