@@ -10,6 +10,8 @@
 // - Before a step, nodes moved by code since the last step move their bodies:
 //   kinematic bodies travel there during the step (so they push), simulated
 //   bodies are teleported there keeping their velocity, lone colliders jump.
+//   The world watches the nodes of its entries (PlacementWatch), so a step
+//   looks only at what moved, however many still objects the scene holds.
 //   After the step, simulated bodies that moved are written back to their
 //   nodes, parents before children.
 // - A body that the simulation drives (a limp ragdoll part) keeps its place
