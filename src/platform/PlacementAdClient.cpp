@@ -27,13 +27,22 @@ ClientState& S() {
 }
 
 // Calls fn(listener) for every listener, now; only from inside a pump event.
+// It walks a copy, as a handler may remove itself; the copies are kept, one per
+// depth of nested events, so a steady game allocates nothing here.
 template <class F>
 void Notify(F fn) {
-  auto listeners = S().listeners;  // a copy: a handler may remove itself
-  for (auto* l : listeners) {
+  static std::vector<std::vector<IPlacementAdListener*>> copies;
+  static size_t depth = 0;
+  const size_t d = depth;
+  if (copies.size() <= d) copies.emplace_back();
+  copies[d] = S().listeners;
+  ++depth;
+  for (size_t i = 0; i < copies[d].size(); ++i) {
+    IPlacementAdListener* l = copies[d][i];
     const auto& now = S().listeners;
     if (std::find(now.begin(), now.end(), l) != now.end()) fn(*l);
   }
+  --depth;
 }
 
 // Queues fn(listener) for every listener registered when it runs.
@@ -106,7 +115,10 @@ void PlacementAdClient::Initialize(const std::string& gameId, bool testMode) {
   }
   s.initialized = true;
   s.testMode = testMode;
-  for (const auto& name : PlacementsToLoad()) Load(name, 0);
+  for (const auto& name : PlacementsToLoad()) {
+    s.ready.emplace(name, false);  // known from the start: a finished load only flips it
+    Load(name, 0);
+  }
 }
 
 bool PlacementAdClient::IsInitialized() {
