@@ -1,10 +1,8 @@
 // The shipped game, run in process by the headless runner.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +14,7 @@
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
+#include "support/ScratchDir.h"
 
 namespace stilts::app {
 namespace {
@@ -24,24 +23,6 @@ namespace fs = std::filesystem;
 
 using test::ContentDir;
 using test::ShippedLevels;
-
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("stilts-app-" + std::to_string(::getpid()) + "-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 Options Headless(const fs::path& data) {
   Options o;
@@ -56,7 +37,7 @@ TEST(HeadlessRun, TheBotWinsEveryShippedLevel) {
   std::vector<int> levels = ShippedLevels();
   ASSERT_GE(levels.size(), 10u);
   for (int level : levels) {
-    TempDir tmp;
+    stilts::test::ScratchDir tmp;
     Options o = Headless(tmp.Path());
     o.autoplay = true;
     o.level = level;
@@ -70,7 +51,7 @@ TEST(HeadlessRun, TheBotWinsEveryShippedLevel) {
 // Without steering the legs stay closed: walls in the middle are met, and the
 // pairs beside the legs are missed, so water takes the last cubes.
 TEST(HeadlessRun, WithoutSteeringLevelsAreLostToWallsAndToWater) {
-  TempDir tmp;
+  stilts::test::ScratchDir tmp;
   fs::path script = tmp.Path() / "tap.txt";
   std::ofstream(script) << "1 tap 270 750   # start running, then never drag\n";
   int toWall = 0, toWater = 0;
@@ -95,7 +76,7 @@ TEST(HeadlessRun, WithoutSteeringLevelsAreLostToWallsAndToWater) {
 }
 
 TEST(HeadlessRun, AWinAdvancesTheStoredLevelAndPaysTheReward) {
-  TempDir tmp;
+  stilts::test::ScratchDir tmp;
   Options o = Headless(tmp.Path());
   o.autoplay = true;
   o.level = 1;
@@ -112,7 +93,7 @@ TEST(HeadlessRun, AWinAdvancesTheStoredLevelAndPaysTheReward) {
 }
 
 TEST(HeadlessRun, FramesLimitEndsTheRunUndecided) {
-  TempDir tmp;
+  stilts::test::ScratchDir tmp;
   Options o = Headless(tmp.Path());
   o.frames = 90;
   RunResult r = HeadlessRunner::Play(o);
@@ -155,7 +136,7 @@ class DamagedContent : public ::testing::Test {
     EXPECT_EQ(out.str(), "");  // no result line for a game that never started
     return err.str();
   }
-  TempDir tmp_;
+  stilts::test::ScratchDir tmp_;
 };
 
 TEST_F(DamagedContent, ALevelFileErrorNamesTheSceneTheLevelTheLineAndTheProblem) {

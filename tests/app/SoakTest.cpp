@@ -6,11 +6,9 @@
 // does not grow once the session has settled.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -25,6 +23,7 @@
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/Store.h"
+#include "support/ScratchDir.h"
 #include "ui/GameUI.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -88,24 +87,6 @@ std::string Show(const platform::RuntimeStats& s) {
          " bodies=" + std::to_string(s.bodies) + " objects=" + std::to_string(s.objects);
 }
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("stilts-soak-" + std::to_string(::getpid()) + "-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
   // From this attempt on the session has settled (caches, pools and the ad
   // networks' state have reached their size); the heap may then grow by at
@@ -118,7 +99,7 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
   const std::vector<int> levels = ShippedLevels();
   ASSERT_GE(levels.size(), 10u);
 
-  TempDir tmp;
+  stilts::test::ScratchDir tmp;
   Options o;
   o.headless = true;
   o.autoplay = true;
