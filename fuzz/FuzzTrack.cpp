@@ -6,17 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "app/Components.h"
+#include "FuzzRuntime.h"
 #include "app/TrackGenerator.h"
 #include "app/TrackLevel.h"
 #include "platform/Error.h"
-#include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "platform/SceneFile.h"
-#include "platform/Store.h"
 
 using stilts::app::PieceKind;
 using stilts::app::TrackGenerator;
@@ -67,13 +64,7 @@ void CheckPieces(const TrackLevel& level) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::unique_ptr<platform::Runtime> runtime = [] {
-    platform::Log::SetEcho(false);
-    platform::Log::SetSinkLimit(0);
-    platform::Store::OpenInMemory();
-    stilts::RegisterAllComponents();
-    return std::make_unique<platform::Runtime>();
-  }();
+  platform::Runtime& runtime = stilts::fuzz::FuzzRuntime();
   std::string text(reinterpret_cast<const char*>(data), size);
   TrackLevel level;
   try {
@@ -92,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(nodes.is_array() && !nodes.empty());
   CheckFinite(nodes);
   if (level.pieces.size() <= kBuildPieces) {
-    platform::Scene& scene = runtime->CreateScene("FuzzTrack");
+    platform::Scene& scene = runtime.CreateScene("FuzzTrack");
     // What the generator writes, the loader must take.
     platform::SceneFile::BuildFromText(nlohmann::json{{"nodes", nodes}}.dump(), "fuzz.json", scene);
     Check(scene.NodeCount() > 0);

@@ -183,7 +183,6 @@ struct PhysicsWorld::BodyEntry {
   bool kinematic = false;
   bool promoted = false;
   bool queued = false;      // in the write-back list of this step
-  bool teleported = false;  // placed by code before this step
   bool moveTarget = false;  // a kinematic MovePosition waits for the next step
   Vec3 target{};
   int depth = 0;
@@ -775,10 +774,7 @@ struct PhysicsWorld::Impl {
           pm->getBody1()->getUserIndex2() == kTeleported)
         pm->clearManifold();
     }
-    for (BodyEntry* b : teleported) {
-      b->teleported = false;
-      b->body->setUserIndex2(0);
-    }
+    for (BodyEntry* b : teleported) b->body->setUserIndex2(0);
     teleported.clear();
   }
 
@@ -831,8 +827,7 @@ struct PhysicsWorld::Impl {
         b.body->setLinearVelocity(ToBt(lv));
         b.body->setAngularVelocity(ToBt(av));
         b.body->activate(true);
-        b.teleported = true;
-        teleported.push_back(&b);
+        teleported.push_back(&b);  // a body is visited once a step, so listed once
       }
     }
     bodyVisits.clear();
