@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "platform/Log.h"
+#include "platform/services/Log.h"
 
 int main(int argc, char** argv) {
   platform::Log::SetEcho(false);

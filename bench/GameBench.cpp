@@ -16,9 +16,9 @@
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "game/BlockData.h"
-#include "platform/Node.h"
-#include "platform/PhysicsWorld.h"
-#include "platform/Runtime.h"
+#include "platform/core/Node.h"
+#include "platform/core/Runtime.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "ui/GameUI.h"
 
 namespace fs = std::filesystem;

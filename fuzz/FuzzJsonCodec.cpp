@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Log.h"
+#include "platform/services/Log.h"
 #include "util/JsonUtlis.h"
 
 using stilts::JsonUtlis;

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "app/Components.h"
-#include "platform/Log.h"
-#include "platform/Runtime.h"
-#include "platform/Store.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Log.h"
+#include "platform/services/Store.h"
 
 namespace stilts::fuzz {
 

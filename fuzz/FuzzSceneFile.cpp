@@ -6,9 +6,9 @@
 #include <string>
 
 #include "FuzzRuntime.h"
-#include "platform/Error.h"
-#include "platform/Runtime.h"
-#include "platform/SceneFile.h"
+#include "platform/content/SceneFile.h"
+#include "platform/core/Error.h"
+#include "platform/core/Runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Runtime& runtime = stilts::fuzz::FuzzRuntime();

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/Store.h"
+#include "platform/services/Store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "FuzzRuntime.h"
-#include "app/TrackGenerator.h"
-#include "app/TrackLevel.h"
-#include "platform/Error.h"
-#include "platform/Runtime.h"
-#include "platform/SceneFile.h"
+#include "levels/TrackGenerator.h"
+#include "levels/TrackLevel.h"
+#include "platform/content/SceneFile.h"
+#include "platform/core/Error.h"
+#include "platform/core/Runtime.h"
 
 using stilts::app::PieceKind;
 using stilts::app::TrackGenerator;

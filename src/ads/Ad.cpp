@@ -5,15 +5,15 @@
 
 #include "ads/AdsForPlacementNetwork.h"
 #include "ads/AdsForUnitNetwork.h"
-#include "platform/AdNetworkConfig.h"
-#include "platform/AdNetworkPump.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
-#include "platform/PlacementAdClient.h"
-#include "platform/Runtime.h"
-#include "platform/Time.h"
-#include "platform/UnitAdClient.h"
-#include "platform/UnitRewardedVideo.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Device.h"
+#include "platform/services/Log.h"
+#include "platform/services/Time.h"
+#include "sims/AdNetworkConfig.h"
+#include "sims/AdNetworkPump.h"
+#include "sims/PlacementAdClient.h"
+#include "sims/UnitAdClient.h"
+#include "sims/UnitRewardedVideo.h"
 
 namespace stilts {
 

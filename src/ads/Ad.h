@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "ads/IAd.h"
-#include "platform/Clock.h"
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Object.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/services/Clock.h"
 
 namespace stilts {
 

@@ -3,7 +3,7 @@
 #include "ads/Ad.h"
 #include "ads/RewardedVideoUI.h"
 #include "analytics/AnalyticsStarter.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/content/ComponentRegistry.h"
 
 namespace stilts {
 

@@ -1,8 +1,8 @@
 #include "ads/AdsForPlacementNetwork.h"
 
-#include "platform/AdNetworkConfig.h"
-#include "platform/Log.h"
-#include "platform/PlacementAdClient.h"
+#include "platform/services/Log.h"
+#include "sims/AdNetworkConfig.h"
+#include "sims/PlacementAdClient.h"
 
 namespace stilts {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ads/IAd.h"
-#include "platform/IPlacementAdListener.h"
+#include "sims/IPlacementAdListener.h"
 
 namespace stilts {
 

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "platform/AdNetworkConfig.h"
-#include "platform/Log.h"
-#include "platform/UnitAdClient.h"
-#include "platform/UnitAdRequest.h"
-#include "platform/UnitInterstitial.h"
-#include "platform/UnitRewardedVideo.h"
+#include "platform/services/Log.h"
+#include "sims/AdNetworkConfig.h"
+#include "sims/UnitAdClient.h"
+#include "sims/UnitAdRequest.h"
+#include "sims/UnitInterstitial.h"
+#include "sims/UnitRewardedVideo.h"
 
 namespace stilts {
 

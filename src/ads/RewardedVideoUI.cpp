@@ -1,9 +1,9 @@
 #include "ads/RewardedVideoUI.h"
 
 #include "ads/Ad.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
-#include "platform/Text.h"
+#include "platform/core/Node.h"
+#include "platform/services/Log.h"
+#include "platform/widgets/Text.h"
 #include "ui/GameUI.h"
 #include "util/TextFormat.h"
 

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/AnalyticsClient.h"
-#include "platform/Log.h"
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Log.h"
+#include "sims/AnalyticsClient.h"
 
 namespace stilts {
 

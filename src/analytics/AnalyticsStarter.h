@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
 
 namespace stilts {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/Node.h"
+#include "platform/core/Node.h"
 
 namespace stilts::app {
 

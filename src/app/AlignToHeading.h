@@ -4,9 +4,9 @@
 // old way; with this on the foot node they point along the running direction.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Object.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
 
 namespace stilts::app {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Input.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
+#include "platform/math/Math.h"
+#include "platform/services/Input.h"
 
 namespace platform {
 class Runtime;

@@ -3,10 +3,10 @@
 #include <functional>
 #include <map>
 
-#include "platform/Button.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
-#include "platform/Runtime.h"
+#include "platform/core/Node.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Log.h"
+#include "platform/widgets/Button.h"
 #include "player/PlayerFootMoveControl.h"
 #include "ui/GameUI.h"
 #include "ui/GameoverUI.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Object.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
 
 namespace stilts::app {
 

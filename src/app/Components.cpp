@@ -5,10 +5,10 @@
 #include "app/ButtonBinding.h"
 #include "app/LegReach.h"
 #include "app/MissionButton.h"
-#include "app/TrackGenerator.h"
 #include "game/GameplayComponents.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/PlatformComponents.h"
+#include "levels/TrackGenerator.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/content/PlatformComponents.h"
 #include "player/MotionComponents.h"
 #include "ui/UiComponents.h"
 

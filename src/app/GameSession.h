@@ -9,8 +9,8 @@
 
 #include "app/Options.h"
 #include "app/RunResult.h"
-#include "platform/Input.h"
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Input.h"
 
 namespace stilts::app {
 

@@ -5,7 +5,7 @@
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
 #include "app/InputScript.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace stilts::app {
 

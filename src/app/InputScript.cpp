@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace stilts::app {
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "platform/Input.h"
+#include "platform/services/Input.h"
 
 namespace stilts::app {
 

@@ -5,10 +5,10 @@
 // it to reach, so a spread stance reads as legs on stilts.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/math/Math.h"
 
 namespace stilts::app {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
 
 namespace stilts::app {
 

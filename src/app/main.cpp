@@ -11,10 +11,10 @@
 #include "app/HeadlessRunner.h"
 #include "app/InputScript.h"
 #include "app/Options.h"
-#include "app/Renderer.h"
-#include "app/Window.h"
-#include "platform/AdDisplay.h"
-#include "platform/Log.h"
+#include "app/gfx/Renderer.h"
+#include "app/gfx/Window.h"
+#include "platform/services/Log.h"
+#include "sims/AdDisplay.h"
 
 using namespace stilts::app;
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
 
 namespace stilts {
 

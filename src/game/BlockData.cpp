@@ -1,10 +1,10 @@
 #include "game/BlockData.h"
 
 #include "game/CustomTags.h"
-#include "platform/Animator.h"
-#include "platform/Layers.h"
-#include "platform/Node.h"
-#include "platform/Rigidbody.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Node.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace stilts {
 

@@ -9,11 +9,11 @@
 
 #include "game/ColorTags.h"
 #include "game/Tags.h"
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
-#include "platform/Tweens.h"
+#include "platform/anim/Tweens.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 class Animator;

@@ -4,10 +4,10 @@
 
 #include "flow/GameControl.h"
 #include "game/BlockData.h"
-#include "platform/Collider.h"
-#include "platform/Node.h"
-#include "platform/Physics.h"
-#include "platform/Rigidbody.h"
+#include "platform/core/Node.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace stilts {
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Math.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/math/Math.h"
 
 namespace stilts {
 

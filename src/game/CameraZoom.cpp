@@ -1,7 +1,7 @@
 #include "game/CameraZoom.h"
 
 #include "game/GameCamera.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/content/ComponentRegistry.h"
 
 namespace stilts {
 

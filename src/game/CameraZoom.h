@@ -2,8 +2,8 @@
 // part it animates the camera to.
 #pragma once
 
-#include "platform/Math.h"
-#include "platform/Tweens.h"
+#include "platform/anim/Tweens.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 template <class R>

@@ -1,7 +1,7 @@
 #include "game/FollowTarget.h"
 
 #include "flow/GameControl.h"
-#include "platform/Node.h"
+#include "platform/core/Node.h"
 
 namespace stilts {
 

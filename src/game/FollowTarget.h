@@ -1,10 +1,10 @@
 // Keeps a node over a target in the horizontal plane until the attempt ends.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 class Node;

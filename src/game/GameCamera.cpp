@@ -1,9 +1,9 @@
 #include "game/GameCamera.h"
 
-#include "platform/Animator.h"
-#include "platform/Camera.h"
-#include "platform/Node.h"
-#include "platform/Tweens.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/Tweens.h"
+#include "platform/core/Node.h"
+#include "platform/widgets/Camera.h"
 
 namespace stilts {
 

@@ -7,7 +7,7 @@
 #include "game/BlockPicker.h"
 #include "game/ColorTags.h"
 #include "game/Tags.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/content/ComponentRegistry.h"
 
 namespace stilts {
 

@@ -2,7 +2,7 @@
 
 #include "game/FollowTarget.h"
 #include "game/GameCamera.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/content/ComponentRegistry.h"
 #include "player/PLAYER_MOVE_STATE.h"
 #include "player/PlayerFootMoveControl.h"
 #include "player/PlayerMover.h"

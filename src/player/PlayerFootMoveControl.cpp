@@ -4,9 +4,9 @@
 
 #include "flow/GameControl.h"
 #include "game/BlockList.h"
-#include "platform/BipedIK.h"
-#include "platform/Input.h"
-#include "platform/Node.h"
+#include "platform/anim/BipedIK.h"
+#include "platform/core/Node.h"
+#include "platform/services/Input.h"
 #include "player/PlayerMover.h"
 #include "ui/GameUI.h"
 

@@ -1,11 +1,11 @@
 #include "player/PlayerMover.h"
 
-#include "platform/Animator.h"
-#include "platform/Input.h"
-#include "platform/Node.h"
-#include "platform/Rigidbody.h"
-#include "platform/Time.h"
-#include "platform/Tweens.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/Tweens.h"
+#include "platform/core/Node.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/services/Input.h"
+#include "platform/services/Time.h"
 #include "player/BezierUtils.h"
 
 namespace stilts {

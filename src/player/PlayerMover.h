@@ -2,10 +2,10 @@
 // from the first touch, and carries it through turns.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/math/Math.h"
 #include "player/PLAYER_MOVE_STATE.h"
 
 namespace platform {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "flow/GameControl.h"
-#include "platform/Collider.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
+#include "platform/core/Node.h"
+#include "platform/physics/Collider.h"
+#include "platform/services/Log.h"
 #include "player/PlayerMover.h"
 #include "util/TextFormat.h"
 

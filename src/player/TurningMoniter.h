@@ -1,10 +1,10 @@
 // A turn zone: a trigger that carries the character around a bend.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Math.h"
-#include "platform/Object.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 class Node;

@@ -1,10 +1,10 @@
 #include "ui/GameoverUI.h"
 
 #include "ads/Ad.h"
-#include "platform/Button.h"
-#include "platform/Runtime.h"
-#include "platform/Text.h"
-#include "platform/Time.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Time.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Text.h"
 #include "ui/GameUI.h"
 
 namespace stilts {

@@ -2,9 +2,9 @@
 // leaves the ended attempt, always by reloading the game scene.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Object.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
 
 namespace platform {
 class Button;

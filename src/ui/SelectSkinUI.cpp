@@ -2,12 +2,12 @@
 
 #include <limits>
 
-#include "platform/Button.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
-#include "platform/Runtime.h"
-#include "platform/Store.h"
-#include "platform/Text.h"
+#include "platform/core/Node.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Log.h"
+#include "platform/services/Store.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Text.h"
 #include "ui/GameUI.h"
 
 namespace stilts {

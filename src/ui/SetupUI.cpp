@@ -1,10 +1,10 @@
 #include "ui/SetupUI.h"
 
 #include "common/Language.h"
-#include "platform/Button.h"
-#include "platform/Device.h"
-#include "platform/Node.h"
-#include "platform/Store.h"
+#include "platform/core/Node.h"
+#include "platform/services/Device.h"
+#include "platform/services/Store.h"
+#include "platform/widgets/Button.h"
 
 namespace stilts {
 

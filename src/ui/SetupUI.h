@@ -2,8 +2,8 @@
 // vibration choice shown read-only.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
 
 namespace stilts {
 

@@ -1,7 +1,7 @@
 #include "ui/UiComponents.h"
 
 #include "common/Language.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/content/ComponentRegistry.h"
 #include "ui/GameUI.h"
 #include "ui/GameoverUI.h"
 #include "ui/SelectSkinUI.h"

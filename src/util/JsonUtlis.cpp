@@ -9,7 +9,7 @@
 #include <memory>
 #endif
 
-#include "platform/Log.h"
+#include "platform/services/Log.h"
 
 namespace stilts {
 

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace stilts {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace stilts {
 

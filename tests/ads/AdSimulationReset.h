@@ -5,11 +5,11 @@
 
 #include "ads/Ad.h"
 #include "ads/AdsForPlacementNetwork.h"
-#include "platform/AdNetworkConfig.h"
-#include "platform/AdNetworkPump.h"
-#include "platform/PlacementAdClient.h"
-#include "platform/UnitAdClient.h"
-#include "platform/UnitRewardedVideo.h"
+#include "sims/AdNetworkConfig.h"
+#include "sims/AdNetworkPump.h"
+#include "sims/PlacementAdClient.h"
+#include "sims/UnitAdClient.h"
+#include "sims/UnitRewardedVideo.h"
 
 namespace stilts::test {
 

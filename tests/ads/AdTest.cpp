@@ -9,10 +9,10 @@
 #include "ads/Ad.h"
 #include "ads/AdSimulationReset.h"
 #include "ads/FakeAd.h"
-#include "platform/Clock.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
+#include "platform/core/Node.h"
+#include "platform/services/Clock.h"
+#include "platform/services/Device.h"
+#include "platform/services/Log.h"
 #include "support/Harness.h"
 
 using namespace std::chrono_literals;

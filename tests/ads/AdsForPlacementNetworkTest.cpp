@@ -7,9 +7,9 @@
 
 #include "ads/AdSimulationReset.h"
 #include "ads/AdsForPlacementNetwork.h"
-#include "platform/AdNetworkPump.h"
-#include "platform/Log.h"
-#include "platform/PlacementAdClient.h"
+#include "platform/services/Log.h"
+#include "sims/AdNetworkPump.h"
+#include "sims/PlacementAdClient.h"
 #include "support/Harness.h"
 
 using platform::AdNetworkConfig;

@@ -8,10 +8,10 @@
 
 #include "ads/AdSimulationReset.h"
 #include "ads/AdsForUnitNetwork.h"
-#include "platform/AdNetworkPump.h"
-#include "platform/Log.h"
-#include "platform/UnitInterstitial.h"
-#include "platform/UnitRewardedVideo.h"
+#include "platform/services/Log.h"
+#include "sims/AdNetworkPump.h"
+#include "sims/UnitInterstitial.h"
+#include "sims/UnitRewardedVideo.h"
 #include "support/Harness.h"
 
 using platform::AdNetworkConfig;

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "analytics/AnalyticsStarter.h"
-#include "platform/AnalyticsClient.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
-#include "platform/Runtime.h"
+#include "platform/core/Node.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Log.h"
+#include "sims/AnalyticsClient.h"
 #include "support/Harness.h"
 
 using platform::AnalyticsClient;

@@ -11,9 +11,9 @@
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "app/ShippedContent.h"
-#include "platform/Error.h"
-#include "platform/Log.h"
-#include "platform/Runtime.h"
+#include "platform/core/Error.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Log.h"
 #include "support/ScratchDir.h"
 
 namespace stilts::app {

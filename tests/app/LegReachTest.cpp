@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/LegReach.h"
-#include "platform/Node.h"
-#include "platform/Scene.h"
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
 #include "support/Harness.h"
 
 using namespace platform;

@@ -3,11 +3,11 @@
 
 #include "common/Language.h"
 #include "common/StringExtensions.h"
-#include "platform/Device.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
-#include "platform/Store.h"
-#include "platform/Text.h"
+#include "platform/core/Node.h"
+#include "platform/services/Device.h"
+#include "platform/services/Log.h"
+#include "platform/services/Store.h"
+#include "platform/widgets/Text.h"
 #include "support/Harness.h"
 
 using namespace platform;

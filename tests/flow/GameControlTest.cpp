@@ -7,11 +7,11 @@
 
 #include "flow/GameControl.h"
 #include "flow/LevelFixture.h"
-#include "platform/BoxCollider.h"
-#include "platform/Log.h"
-#include "platform/RagdollController.h"
-#include "platform/Rigidbody.h"
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/RagdollController.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/services/Log.h"
 
 using namespace platform;
 using stilts::BlockData;

@@ -8,9 +8,9 @@
 #include "flow/GameControl.h"
 #include "game/BlockData.h"
 #include "game/BlockList.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
-#include "platform/RagdollController.h"
+#include "platform/core/Node.h"
+#include "platform/physics/RagdollController.h"
+#include "platform/services/Log.h"
 #include "support/Harness.h"
 #include "ui/GameUI.h"
 

@@ -9,9 +9,9 @@
 #include "game/BlockData.h"
 #include "game/BlockList.h"
 #include "game/CustomTags.h"
-#include "platform/BoxCollider.h"
-#include "platform/Node.h"
-#include "platform/Rigidbody.h"
+#include "platform/core/Node.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
 #include "support/Harness.h"
 
 using namespace platform;

@@ -12,11 +12,11 @@
 #include "game/BlockList.h"
 #include "game/BlockPicker.h"
 #include "game/CustomTags.h"
-#include "platform/BoxCollider.h"
-#include "platform/Layers.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
-#include "platform/Rigidbody.h"
+#include "platform/core/Layers.h"
+#include "platform/core/Node.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/services/Log.h"
 
 using namespace platform;
 using stilts::BlockData;

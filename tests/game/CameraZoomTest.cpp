@@ -6,7 +6,7 @@
 
 #include "game/CameraZoom.h"
 #include "game/GameCamera.h"
-#include "platform/Node.h"
+#include "platform/core/Node.h"
 #include "support/Harness.h"
 
 using namespace platform;

@@ -4,7 +4,7 @@
 
 #include "flow/GameControl.h"
 #include "game/FollowTarget.h"
-#include "platform/Node.h"
+#include "platform/core/Node.h"
 #include "support/Harness.h"
 
 using namespace platform;

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "game/GameCamera.h"
-#include "platform/Animator.h"
-#include "platform/Camera.h"
-#include "platform/Node.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Node.h"
+#include "platform/widgets/Camera.h"
 #include "support/Harness.h"
 
 using namespace platform;

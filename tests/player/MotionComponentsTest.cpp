@@ -4,9 +4,9 @@
 
 #include "game/FollowTarget.h"
 #include "game/GameCamera.h"
-#include "platform/Animator.h"
-#include "platform/BipedIK.h"
-#include "platform/Node.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/BipedIK.h"
+#include "platform/core/Node.h"
 #include "player/PlayerFootMoveControl.h"
 #include "player/PlayerMover.h"
 #include "player/TurningMoniter.h"

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "platform/Animator.h"
-#include "platform/Input.h"
-#include "platform/Node.h"
-#include "platform/Tweens.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/Tweens.h"
+#include "platform/core/Node.h"
+#include "platform/services/Input.h"
 #include "player/PlayerMover.h"
 #include "support/Harness.h"
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "flow/GameControl.h"
-#include "platform/BoxCollider.h"
-#include "platform/Log.h"
-#include "platform/Node.h"
-#include "platform/Rigidbody.h"
+#include "platform/core/Node.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/services/Log.h"
 #include "player/PlayerMover.h"
 #include "player/TurningMoniter.h"
 #include "support/Harness.h"

@@ -4,15 +4,15 @@
 
 #include <chrono>
 
-#include "platform/Clock.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Device.h"
-#include "platform/PlatformComponents.h"
-#include "platform/RandomSource.h"
-#include "platform/SceneFile.h"
-#include "platform/Store.h"
-#include "platform/Time.h"
-#include "platform/Tweens.h"
+#include "platform/anim/Tweens.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/content/PlatformComponents.h"
+#include "platform/content/SceneFile.h"
+#include "platform/services/Clock.h"
+#include "platform/services/Device.h"
+#include "platform/services/RandomSource.h"
+#include "platform/services/Store.h"
+#include "platform/services/Time.h"
 
 namespace stilts::test {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/Button.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Runtime.h"
-#include "platform/Scene.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
+#include "platform/services/Input.h"
+#include "platform/services/Log.h"
+#include "platform/widgets/Button.h"
 
 namespace stilts::test {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Button.h"
-#include "platform/Node.h"
-#include "platform/Scene.h"
-#include "platform/Text.h"
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Text.h"
 #include "ui/GameUI.h"
 
 namespace stilts::test {

@@ -5,11 +5,11 @@
 #include <set>
 
 #include "DisplayScene.h"
-#include "platform/Log.h"
-#include "platform/RandomSource.h"
-#include "platform/Runtime.h"
-#include "platform/Store.h"
-#include "platform/Time.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Log.h"
+#include "platform/services/RandomSource.h"
+#include "platform/services/Store.h"
+#include "platform/services/Time.h"
 #include "support/Harness.h"
 #include "ui/GameUI.h"
 

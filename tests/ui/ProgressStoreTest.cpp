@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "flow/GameControl.h"
-#include "platform/Log.h"
-#include "platform/Store.h"
+#include "platform/services/Log.h"
+#include "platform/services/Store.h"
 #include "support/Harness.h"
 #include "ui/GameUI.h"
 #include "ui/SelectSkinUI.h"

@@ -1,11 +1,11 @@
 // The skin shop in its two layouts, driven by button clicks.
 #include <gtest/gtest.h>
 
-#include "platform/Button.h"
-#include "platform/Log.h"
-#include "platform/Runtime.h"
-#include "platform/Store.h"
-#include "platform/Text.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Log.h"
+#include "platform/services/Store.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Text.h"
 #include "support/Harness.h"
 #include "ui/GameUI.h"
 #include "ui/SelectSkinUI.h"

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "common/Language.h"
-#include "platform/Button.h"
-#include "platform/Device.h"
-#include "platform/Store.h"
-#include "platform/Text.h"
+#include "platform/services/Device.h"
+#include "platform/services/Store.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Text.h"
 #include "support/Harness.h"
 #include "ui/SetupUI.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/Language.h"
-#include "platform/Button.h"
-#include "platform/Store.h"
-#include "platform/Text.h"
+#include "platform/services/Store.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Text.h"
 #include "support/Harness.h"
 #include "ui/GameUI.h"
 #include "ui/GameoverUI.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Error.h"
-#include "platform/Log.h"
+#include "platform/core/Error.h"
+#include "platform/services/Log.h"
 #include "util/JsonUtlis.h"
 
 namespace stilts::json_test {

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "util/SceneLoaderHooks.h"
 #include "util/SceneManager1.h"
 

@@ -1,0 +1,151 @@
+#include "app/gfx/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace stilts::app {
+
+using platform::FrameInput;
+using platform::Key;
+
+Window::Window(int width, int height, bool hidden, const std::string& title) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError() +
+                             " (use --headless, or SDL_VIDEODRIVER=offscreen)");
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  if (!hidden) {
+    // Keep the portrait window inside the screen.
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 100 &&
+        height > usable.h * 9 / 10) {
+      float s = static_cast<float>(usable.h) * 0.9f / static_cast<float>(height);
+      width = static_cast<int>(static_cast<float>(width) * s);
+      height = static_cast<int>(static_cast<float>(height) * s);
+    }
+  }
+  Uint32 flags = SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                             height, flags);
+  if (!window_) {
+    std::string why = SDL_GetError();
+    SDL_Quit();
+    throw std::runtime_error("cannot open a window: " + why);
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    std::string why = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+    throw std::runtime_error("cannot make an OpenGL 3.3 context: " + why);
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  SDL_GL_SetSwapInterval(hidden ? 0 : 1);
+  UpdateSize();
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void Window::UpdateSize() {
+  SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+  if (drawW_ <= 0 || drawH_ <= 0) SDL_GetWindowSize(window_, &drawW_, &drawH_);
+}
+
+bool Window::Poll(FrameInput& in) {
+  in = FrameInput{};
+  int winW = 1, winH = 1;
+  SDL_GetWindowSize(window_, &winW, &winH);
+  UpdateSize();
+  float sx = static_cast<float>(drawW_) / static_cast<float>(std::max(winW, 1));
+  float sy = static_cast<float>(drawH_) / static_cast<float>(std::max(winH, 1));
+  bool open = true;
+  auto keyOf = [](SDL_Keycode k, Key& out) {
+    switch (k) {
+      case SDLK_a:
+        out = Key::A;
+        return true;
+      case SDLK_q:
+        out = Key::Q;
+        return true;
+      case SDLK_w:
+        out = Key::W;
+        return true;
+      case SDLK_s:
+        out = Key::S;
+        return true;
+      case SDLK_d:
+        out = Key::D;
+        return true;
+      case SDLK_SPACE:
+        out = Key::Space;
+        return true;
+      default:
+        return false;
+    }
+  };
+  SDL_Event e;
+  bool wentDown = false;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_MOUSEMOTION:
+        pointer_ = {static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy};
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          pointer_ = {static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy};
+          in.pointerDown = true;
+          wentDown = true;
+          held_ = true;
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          pointer_ = {static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy};
+          in.pointerUp = true;
+          held_ = false;
+        }
+        break;
+      case SDL_MOUSEWHEEL:
+        in.wheel =
+            in.wheel + platform::Vec2{static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)};
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE) open = false;
+        if (!e.key.repeat) {
+          Key k;
+          if (keyOf(e.key.keysym.sym, k)) in.keyDown[static_cast<size_t>(k)] = true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  const std::pair<SDL_Scancode, Key> held[] = {
+      {SDL_SCANCODE_A, Key::A}, {SDL_SCANCODE_Q, Key::Q}, {SDL_SCANCODE_W, Key::W},
+      {SDL_SCANCODE_S, Key::S}, {SDL_SCANCODE_D, Key::D}, {SDL_SCANCODE_SPACE, Key::Space}};
+  for (const auto& [sc, k] : held)
+    if (keys[sc]) in.keyHeld[static_cast<size_t>(k)] = true;
+  // A click shorter than a frame still counts as held in the frame it went down.
+  in.pointerHeld = held_ || wentDown;
+  in.pointer = pointer_;
+  return open;
+}
+
+void Window::Swap() {
+  SDL_GL_SwapWindow(window_);
+}
+
+}  // namespace stilts::app

@@ -1,0 +1,36 @@
+// The SDL2 window with its OpenGL 3.3 core context, and the mouse and keys
+// read into the game's frame input (the mouse is the finger).
+#pragma once
+
+#include <string>
+
+#include "platform/services/Input.h"
+
+struct SDL_Window;
+
+namespace stilts::app {
+
+class Window {
+ public:
+  // Throws std::runtime_error when no window or context can be made.
+  Window(int width, int height, bool hidden, const std::string& title);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Reads this frame's events into in; false once the window is closed.
+  bool Poll(platform::FrameInput& in);
+  void Swap();
+  int Width() const { return drawW_; }
+  int Height() const { return drawH_; }
+  void UpdateSize();
+
+ private:
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  int drawW_ = 0, drawH_ = 0;
+  bool held_ = false;
+  platform::Vec2 pointer_{};
+};
+
+}  // namespace stilts::app

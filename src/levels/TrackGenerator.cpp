@@ -1,0 +1,323 @@
+#include "levels/TrackGenerator.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "platform/content/SceneFile.h"
+#include "platform/core/Error.h"
+#include "platform/core/Runtime.h"
+#include "platform/math/Math.h"
+
+namespace stilts::app {
+
+using Json = nlohmann::json;
+using platform::Quat;
+using platform::Vec3;
+
+namespace {
+
+constexpr float kCube = 0.5f;
+constexpr float kRoadDepth = 0.5f;
+constexpr float kWallPiece = 2.0f;
+constexpr float kStackMargin = 0.5f;
+constexpr float kWaterSurface = -0.3f;
+constexpr float kBedY = -3.0f;
+constexpr float kStartPad = TrackGenerator::kStartPad;
+constexpr float kRoadHalfWidth = TrackGenerator::kRoadHalfWidth;
+constexpr float kPairPitch = TrackGenerator::kPairPitch;
+
+Json V(Vec3 v) {
+  return Json::array({v.x, v.y, v.z});
+}
+
+const char* PrefabOf(ColorTags c) {
+  switch (c) {
+    case ColorTags::Blue:
+      return "prefabs/cube-blue.json";
+    case ColorTags::Red:
+      return "prefabs/cube-red.json";
+    case ColorTags::Green:
+      return "prefabs/cube-green.json";
+    default:
+      return "prefabs/cube-yellow.json";
+  }
+}
+
+Json Box(Vec3 size, Vec3 center, const std::string& color, bool water = false) {
+  Json m = {{"type", "MeshShape"}, {"size", V(size)}, {"center", V(center)}, {"color", color}};
+  if (water) m["kind"] = "Water";
+  return m;
+}
+
+Json Collider(Vec3 size, Vec3 center, bool trigger) {
+  return {
+      {"type", "BoxCollider"}, {"size", V(size)}, {"center", V(center)}, {"isTrigger", trigger}};
+}
+
+// Lays pieces along the centre line: a point, a heading, and the distance
+// laid since the current straight began.
+class Layout {
+ public:
+  explicit Layout(Json& out) : out_(out) {}
+
+  void Run(const TrackLevel& level) {
+    runStart_ = -kStartPad;
+    for (const TrackPiece& p : level.pieces) {
+      switch (p.kind) {
+        case PieceKind::Road:
+          v_ += p.length;
+          break;
+        case PieceKind::Stack:
+          Stack(p);
+          break;
+        case PieceKind::Wall:
+          Wall(p);
+          break;
+        case PieceKind::Water:
+          CloseRoad();
+          Water(p);
+          break;
+        case PieceKind::Turn:
+          CloseRoad();
+          Turn(p);
+          break;
+        case PieceKind::Finish:
+          CloseRoad();
+          Finish(p);
+          break;
+      }
+    }
+  }
+
+ private:
+  Quat Rot() const { return Quat::Euler(0, heading_, 0); }
+  Vec3 At(float u, float v) const {
+    Quat q = Rot();
+    return origin_ + (q * Vec3::Right()) * u + (q * Vec3::Forward()) * v;
+  }
+  Json Node(const std::string& kind, float u, float v) {
+    return {{"name", kind + std::to_string(++serial_)},
+            {"position", V(At(u, v))},
+            {"rotation", V({0, heading_, 0})}};
+  }
+  Json Cube(ColorTags c, const std::string& name, Vec3 local) {
+    return {{"include", PrefabOf(c)}, {"name", name}, {"position", V(local)}};
+  }
+
+  // One solid road from where the straight began to here, tiled in two shades.
+  void CloseRoad() {
+    float len = v_ - runStart_;
+    if (len > 1e-4f) {
+      Json road = Node("Road", 0, runStart_);
+      Vec3 size{kRoadHalfWidth * 2, kRoadDepth, len};
+      road["components"] = Json::array({Collider(size, {0, -kRoadDepth / 2, len / 2}, false),
+                                        Box({kRoadHalfWidth * 2 + 0.2f, kRoadDepth - 0.02f, len},
+                                            {0, -kRoadDepth / 2 - 0.02f, len / 2}, "#8d96a8")});
+      Json tiles = Json::array();
+      int n = static_cast<int>(std::ceil(len / 1.0f));
+      for (int i = 0; i < n; ++i) {
+        float a = i * 1.0f, b = std::fmin(len, a + 1.0f);
+        tiles.push_back({{"name", "Tile"},
+                         {"components", Json::array({Box({kRoadHalfWidth * 2, 0.02f, b - a},
+                                                         {0, -0.01f, (a + b) / 2},
+                                                         i % 2 ? "#dfe4ee" : "#eef1f7")})}});
+      }
+      road["children"] = tiles;
+      out_.push_back(road);
+    }
+    runStart_ = v_;
+  }
+
+  void Stack(const TrackPiece& p) {
+    float len = kStackMargin * 2 + kPairPitch * static_cast<float>(p.count);
+    Json group = Node("Stack", 0, v_);
+    float lat = p.wide ? TrackGenerator::kWideHalfSpacing : TrackGenerator::kNarrowHalfSpacing;
+    Json cubes = Json::array();
+    for (int i = 0; i < p.count; ++i) {
+      float z = kStackMargin + kPairPitch * static_cast<float>(i) + kCube / 2;
+      std::string base = group["name"].get<std::string>() + "_" + std::to_string(i);
+      cubes.push_back(Cube(p.color, base + "L", {-lat, 0, z}));
+      cubes.push_back(Cube(p.color, base + "R", {lat, 0, z}));
+    }
+    group["children"] = cubes;
+    out_.push_back(group);
+    v_ += len;
+  }
+
+  void Wall(const TrackPiece& p) {
+    std::vector<float> lanes;
+    switch (p.lane) {
+      case Lane::Middle:
+        lanes = {-0.5f, 0, 0.5f};
+        break;
+      case Lane::Outside:
+        lanes = {-TrackGenerator::kWideHalfSpacing, TrackGenerator::kWideHalfSpacing};
+        break;
+      case Lane::Left:
+        lanes = {-TrackGenerator::kWideHalfSpacing};
+        break;
+      case Lane::Right:
+        lanes = {TrackGenerator::kWideHalfSpacing};
+        break;
+      case Lane::Full:
+        lanes = {-1.5f, -1.0f, -0.5f, 0, 0.5f, 1.0f, 1.5f};
+        break;
+    }
+    Json group = Node("Wall", 0, v_);
+    Json cubes = Json::array();
+    for (int row = 0; row < p.count; ++row)
+      for (size_t i = 0; i < lanes.size(); ++i)
+        cubes.push_back(Cube(
+            p.color,
+            group["name"].get<std::string>() + "_" + std::to_string(row) + "_" + std::to_string(i),
+            {lanes[i], kCube * static_cast<float>(row), (kWallPiece - kCube) / 2}));
+    group["children"] = cubes;
+    out_.push_back(group);
+    v_ += kWallPiece;
+  }
+
+  void Water(const TrackPiece& p) {
+    float len = p.length;
+    float w = kRoadHalfWidth * 2;
+    Json water = Node("Water", 0, v_);
+    water["layer"] = "Water";
+    water["components"] = Json::array(
+        {Collider({w, 0.4f, len}, {0, kWaterSurface - 0.2f, len / 2}, true),
+         Box({w + 0.2f, 0.06f, len}, {0, kWaterSurface - 0.03f, len / 2}, "#2f86d6", true)});
+    Json bed = {
+        {"name", "Bed"},
+        {"position", V({0, kBedY, 0})},
+        {"components", Json::array({Collider({w + 2, 0.5f, len}, {0, -0.25f, len / 2}, false),
+                                    Box({w + 2, 0.5f, len}, {0, -0.25f, len / 2}, "#2a4a6b")})}};
+    // Banks on both sides, so the gap reads as a channel across the road.
+    Json banks = Json::array({bed});
+    for (float side : {-1.0f, 1.0f})
+      banks.push_back(
+          {{"name", "Bank"},
+           {"components",
+            Json::array({Box({0.3f, -kBedY, len},
+                             {side * (kRoadHalfWidth + 0.25f), kBedY / 2, len / 2}, "#7d8799")})}});
+    water["children"] = banks;
+    out_.push_back(water);
+    v_ += len;
+    runStart_ = v_;
+  }
+
+  void Turn(const TrackPiece& p) {
+    const float r = TrackGenerator::kTurnRadius;
+    const float s = p.right ? 1.0f : -1.0f;
+    const float w = kRoadHalfWidth;
+    // The corner: one road square that holds the whole arc and both legs.
+    float uMin = p.right ? -w : -r, uMax = p.right ? r : w;
+    float vLen = r + w;
+    Json corner = Node("Road", 0, v_);
+    Vec3 size{uMax - uMin, kRoadDepth, vLen};
+    Vec3 centre{(uMin + uMax) / 2, -kRoadDepth / 2, vLen / 2};
+    corner["components"] =
+        Json::array({Collider(size, centre, false), Box(size, centre, "#e6e9f1")});
+    out_.push_back(corner);
+
+    Json zone = Node("Turn", 0, v_);
+    zone["layer"] = "Ignore Raycast";
+    float newHeading = heading_ + s * 90.0f;
+    zone["components"] = Json::array({Collider({w * 2, 0.4f, 0.3f}, {0, 0.25f, 0.15f}, true),
+                                      {{"type", "TurningMoniter"},
+                                       {"playerRotate", V({0, newHeading, 0})},
+                                       {"targetPos", "./Target"},
+                                       {"controlPoint", "./Control"}}});
+    zone["children"] = Json::array({{{"name", "Target"}, {"position", V({s * r, 0, r})}},
+                                    {{"name", "Control"}, {"position", V({0, 0, r})}}});
+    out_.push_back(zone);
+
+    origin_ = At(s * r, v_ + r);
+    heading_ = newHeading;
+    v_ = 0;
+    runStart_ = 0;
+  }
+
+  void Finish(const TrackPiece& p) {
+    static const char* kShades[] = {"#ff6b6b", "#ffa94d", "#ffd43b", "#69db7c", "#38d9a9",
+                                    "#4dabf7", "#748ffc", "#b197fc", "#f783ac"};
+    Json group = Node("Finish", 0, v_);
+    Json steps = Json::array();
+    float w = kRoadHalfWidth * 2;
+    for (int k = 1; k <= p.count; ++k) {
+      float h = kCube * static_cast<float>(k);
+      Vec3 size{w, h, TrackGenerator::kStepDepth};
+      Vec3 centre{0, h / 2, TrackGenerator::kStepDepth / 2};
+      steps.push_back(
+          {{"name", "End" + std::to_string(k)},
+           {"position", V({0, 0, TrackGenerator::kStepDepth * static_cast<float>(k - 1)})},
+           {"components",
+            Json::array({{{"type", "BlockData"}, {"Tag", "End"}, {"TagColor", "None"}},
+                         {{"type", "Rigidbody"}, {"isKinematic", true}},
+                         Collider(size, centre, true),
+                         Box(size, centre, kShades[(k - 1) % 9])})}});
+    }
+    group["children"] = steps;
+    out_.push_back(group);
+    v_ += TrackGenerator::kStepDepth * static_cast<float>(p.count);
+  }
+
+  Json& out_;
+  Vec3 origin_{};
+  float heading_ = 0;
+  float v_ = 0;
+  float runStart_ = 0;
+  int serial_ = 0;
+};
+
+}  // namespace
+
+Json TrackGenerator::Expand(const TrackLevel& level) {
+  Json out = Json::array();
+  Layout layout(out);
+  layout.Run(level);
+  return out;
+}
+
+namespace {
+// Every load of the game scene expands every level again; keep the expansion of
+// each file for as long as its text stays the same.
+struct CachedTrack {
+  std::string text;
+  Json nodes;
+};
+}  // namespace
+
+const Json& TrackGenerator::ExpandedFile(const std::filesystem::path& file,
+                                         const std::string& shownAs) {
+  static std::map<std::string, CachedTrack> cache;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw platform::Error(shownAs + ": cannot open the file");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CachedTrack& entry = cache[file.string()];
+  if (entry.nodes.is_null() || entry.text != text) {
+    entry.nodes = Expand(TrackLevel::Parse(text, shownAs));
+    entry.text = std::move(text);
+  }
+  return entry.nodes;
+}
+
+void TrackGenerator::Register() {
+  platform::SceneFile::RegisterGenerator(
+      "Track", [](const Json& params, platform::Node* node, platform::LoadContext& ctx) {
+        for (auto it = params.begin(); it != params.end(); ++it)
+          if (it.key() != "type" && it.key() != "file")
+            throw platform::FieldError("unknown key \"" + it.key() + "\" of a Track");
+        if (!params.contains("file") || !params["file"].is_string())
+          throw platform::FieldError("a Track needs a \"file\" (a level in content/levels)");
+        std::string rel = params["file"].get<std::string>();
+        if (rel.empty() || rel.find("..") != std::string::npos || rel[0] == '/')
+          throw platform::FieldError("a Track \"file\" must name a file inside the content folder");
+        std::filesystem::path dir = platform::Runtime::Exists()
+                                        ? platform::Runtime::Current().ContentDir()
+                                        : std::filesystem::path("content");
+        for (const Json& desc : ExpandedFile(dir / rel, rel))
+          platform::SceneFile::BuildNode(desc, node, ctx);
+      });
+}
+
+}  // namespace stilts::app

@@ -1,0 +1,183 @@
+#include "levels/TrackLevel.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Error.h"
+
+namespace stilts::app {
+
+namespace {
+
+constexpr float kMaxLength = 200;
+constexpr int kMaxPairs = 20;
+constexpr int kMaxWall = 20;
+constexpr int kMaxSteps = 40;
+
+struct LineReader {
+  const std::string& shownAs;
+  int line;
+  std::vector<std::string> words;
+
+  [[noreturn]] void Fail(const std::string& problem) const {
+    throw platform::Error(shownAs + ":" + std::to_string(line) + ": " + problem);
+  }
+  void ExpectWords(size_t min, size_t max, const char* usage) const {
+    if (words.size() < min || words.size() > max) Fail(words[0] + ": expected \"" + usage + "\"");
+  }
+  float Length(size_t i) const {
+    const std::string& w = words[i];
+    char* end = nullptr;
+    errno = 0;
+    float v = std::strtof(w.c_str(), &end);
+    if (w.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || v <= 0 || v > kMaxLength)
+      Fail(words[0] + ": the length must be a number above 0 and at most " +
+           std::to_string(static_cast<int>(kMaxLength)) + ", found \"" + w + "\"");
+    return v;
+  }
+  int Count(size_t i, int max, const char* what) const {
+    const std::string& w = words[i];
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(w.c_str(), &end, 10);
+    if (w.empty() || *end != '\0' || errno != 0 || v < 1 || v > max)
+      Fail(words[0] + ": " + what + " must be a whole number from 1 to " + std::to_string(max) +
+           ", found \"" + w + "\"");
+    return static_cast<int>(v);
+  }
+  ColorTags Color(size_t i) const {
+    const std::string& w = words[i];
+    if (w == "blue") return ColorTags::Blue;
+    if (w == "red") return ColorTags::Red;
+    if (w == "yellow") return ColorTags::Yellow;
+    if (w == "green") return ColorTags::Green;
+    Fail(words[0] + ": unknown colour \"" + w + "\" (expected blue, red, yellow or green)");
+  }
+};
+
+}  // namespace
+
+const char* TrackLevel::ColorName(ColorTags c) {
+  switch (c) {
+    case ColorTags::Blue:
+      return "blue";
+    case ColorTags::Red:
+      return "red";
+    case ColorTags::Yellow:
+      return "yellow";
+    case ColorTags::Green:
+      return "green";
+    default:
+      return "none";
+  }
+}
+
+const char* TrackLevel::LaneName(Lane l) {
+  switch (l) {
+    case Lane::Middle:
+      return "middle";
+    case Lane::Outside:
+      return "outside";
+    case Lane::Left:
+      return "left";
+    case Lane::Right:
+      return "right";
+    case Lane::Full:
+      return "full";
+  }
+  return "middle";
+}
+
+TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs) {
+  TrackLevel level;
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  int finishLine = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    size_t hash = raw.find('#');
+    if (hash != std::string::npos) raw.resize(hash);
+    LineReader r{shownAs, lineNo, {}};
+    std::istringstream words(raw);
+    for (std::string w; words >> w;) r.words.push_back(w);
+    if (r.words.empty()) continue;
+    if (finishLine)
+      r.Fail("nothing may follow the finish (line " + std::to_string(finishLine) + ")");
+
+    TrackPiece p;
+    p.line = lineNo;
+    const std::string& kind = r.words[0];
+    if (kind == "road") {
+      r.ExpectWords(2, 2, "road LENGTH");
+      p.kind = PieceKind::Road;
+      p.length = r.Length(1);
+    } else if (kind == "stack") {
+      r.ExpectWords(3, 4, "stack COLOUR PAIRS [wide]");
+      p.kind = PieceKind::Stack;
+      p.color = r.Color(1);
+      p.count = r.Count(2, kMaxPairs, "the number of pairs");
+      if (r.words.size() == 4) {
+        if (r.words[3] == "wide")
+          p.wide = true;
+        else if (r.words[3] != "narrow")
+          r.Fail("stack: unknown spacing \"" + r.words[3] + "\" (expected narrow or wide)");
+      }
+    } else if (kind == "wall") {
+      r.ExpectWords(4, 4, "wall COLOUR HEIGHT LANE");
+      p.kind = PieceKind::Wall;
+      p.color = r.Color(1);
+      p.count = r.Count(2, kMaxWall, "the height");
+      const std::string& lane = r.words[3];
+      if (lane == "middle")
+        p.lane = Lane::Middle;
+      else if (lane == "outside")
+        p.lane = Lane::Outside;
+      else if (lane == "left")
+        p.lane = Lane::Left;
+      else if (lane == "right")
+        p.lane = Lane::Right;
+      else if (lane == "full")
+        p.lane = Lane::Full;
+      else
+        r.Fail("wall: unknown lane \"" + lane +
+               "\" (expected middle, outside, left, right or full)");
+    } else if (kind == "water") {
+      r.ExpectWords(2, 2, "water LENGTH");
+      p.kind = PieceKind::Water;
+      p.length = r.Length(1);
+    } else if (kind == "turn") {
+      r.ExpectWords(2, 2, "turn left|right");
+      p.kind = PieceKind::Turn;
+      if (r.words[1] == "right")
+        p.right = true;
+      else if (r.words[1] != "left")
+        r.Fail("turn: unknown direction \"" + r.words[1] + "\" (expected left or right)");
+    } else if (kind == "finish") {
+      r.ExpectWords(2, 2, "finish STEPS");
+      p.kind = PieceKind::Finish;
+      p.count = r.Count(1, kMaxSteps, "the number of steps");
+      finishLine = lineNo;
+    } else {
+      r.Fail("unknown piece \"" + kind + "\" (expected road, stack, wall, water, turn or finish)");
+    }
+    level.pieces.push_back(p);
+  }
+  if (!finishLine)
+    throw platform::Error(shownAs + ":" + std::to_string(lineNo) +
+                          ": the track has no finish (end it with \"finish STEPS\")");
+  return level;
+}
+
+TrackLevel TrackLevel::Load(const std::filesystem::path& file, const std::string& shownAs) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw platform::Error(shownAs + ": cannot open the file");
+  std::stringstream buf;
+  buf << in.rdbuf();
+  return Parse(buf.str(), shownAs);
+}
+
+}  // namespace stilts::app

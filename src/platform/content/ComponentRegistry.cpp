@@ -1,0 +1,105 @@
+#include "platform/content/ComponentRegistry.h"
+
+namespace platform {
+
+namespace detail {
+
+std::string JsonTypeName(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      return "a number";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "a list";
+    case Json::value_t::object:
+      return "an object";
+    default:
+      return "something else";
+  }
+}
+
+float ReadFloat(const Json& j) {
+  if (!j.is_number()) throw FieldError("expected a number, found " + JsonTypeName(j));
+  return j.get<float>();
+}
+
+static void ReadFloats(const Json& j, float* out, size_t n, const char* what) {
+  if (!j.is_array() || j.size() != n)
+    throw FieldError(std::string("expected ") + what + ", a list of " + std::to_string(n) +
+                     " numbers");
+  for (size_t i = 0; i < n; ++i) out[i] = ReadFloat(j[i]);
+}
+
+Vec3 ReadVec3(const Json& j) {
+  float f[3];
+  ReadFloats(j, f, 3, "a vector");
+  return {f[0], f[1], f[2]};
+}
+
+Vec2 ReadVec2(const Json& j) {
+  float f[2];
+  ReadFloats(j, f, 2, "a 2D vector");
+  return {f[0], f[1]};
+}
+
+Color ReadColor(const Json& j) {
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    if (s.size() == 7 && s[0] == '#') {
+      try {
+        unsigned v = static_cast<unsigned>(std::stoul(s.substr(1), nullptr, 16));
+        return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f, 1};
+      } catch (const std::exception&) {
+      }
+    }
+    throw FieldError("expected a colour \"#rrggbb\", found \"" + s + "\"");
+  }
+  if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+    float f[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < j.size(); ++i) f[i] = ReadFloat(j[i]);
+    return {f[0], f[1], f[2], f[3]};
+  }
+  throw FieldError("expected a colour, \"#rrggbb\" or a list of 3 or 4 numbers");
+}
+
+const std::map<std::string, int>* EnumNames(std::type_index t) {
+  return ComponentRegistry::Instance().EnumNames(t);
+}
+
+}  // namespace detail
+
+ComponentRegistry& ComponentRegistry::Instance() {
+  static ComponentRegistry r;
+  return r;
+}
+
+const ComponentTypeInfo* ComponentRegistry::Find(const std::string& name) const {
+  auto it = types_.find(name);
+  return it == types_.end() ? nullptr : &it->second;
+}
+
+std::string ComponentRegistry::NameOf(const Component* c) const {
+  if (!c) return {};
+  auto it = byType_.find(std::type_index(typeid(*c)));
+  return it == byType_.end() ? std::string{} : it->second;
+}
+
+const std::map<std::string, int>* ComponentRegistry::EnumNames(std::type_index t) const {
+  auto it = enums_.find(t);
+  return it == enums_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ComponentRegistry::Names() const {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : types_) out.push_back(k);
+  return out;
+}
+
+}  // namespace platform

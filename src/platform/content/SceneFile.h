@@ -1,0 +1,46 @@
+// Scene files: JSON descriptions of a node tree and the components on each
+// node with their field values.
+//
+//   { "nodes": [ { "name": "Player", "tag": "Player", "layer": "Default",
+//                  "position": [0, 0, 0], "rotation": [0, 90, 0], "scale": 1,
+//                  "active": true,
+//                  "components": [ { "type": "PlayerMover", "RunSpeed": 4,
+//                                    "anmPlayer": "Player/Model:Animator" } ],
+//                  "children": [ ... ] },
+//                { "include": "prefabs/cube.json", "name": "Cube1", "position": [1, 0, 0] },
+//                { "name": "Track", "generate": { "type": "Track", "file": "levels/01.track" } } ]
+//                }
+//
+// References are paths from the top of the scene ("Canvas/Coin/Text"), or
+// relative to the node holding the field ("./Child", "../Sibling"), with an
+// optional ":Type" to pick a component. A bad file raises one platform::Error
+// naming the file, the place in it and the problem, and builds nothing.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Scene.h"
+
+namespace platform {
+
+class SceneFile {
+ public:
+  // Expands a "generate" entry into children of node. Throws FieldError (or any
+  // exception) to report a problem; the loader adds file and place.
+  using Generator = std::function<void(const Json& params, Node* node, LoadContext& ctx)>;
+  static void RegisterGenerator(const std::string& type, Generator g);
+
+  // Builds the file's nodes into scene (not started). On error the scene is left empty.
+  static void Build(const std::filesystem::path& file, Scene& scene);
+  // The same from text; name stands for the file in messages.
+  static void BuildFromText(const std::string& text, const std::string& name, Scene& scene);
+  // Builds one node description (with its children) under parent, resolving
+  // references inside the scene. Used by generators for prefab-like pieces.
+  static Node* BuildNode(const Json& desc, Node* parent, LoadContext& ctx);
+};
+
+}  // namespace platform

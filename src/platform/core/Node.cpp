@@ -1,0 +1,241 @@
+#include "platform/core/Node.h"
+
+#include <algorithm>
+
+#include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
+
+namespace platform {
+
+Node::Node(std::string name) {
+  name_ = std::move(name);
+}
+
+Node::~Node() {
+  // Children first, then our own components, so that nothing sees a half-gone parent.
+  children_.clear();
+  components_.clear();
+}
+
+bool Node::ActiveInHierarchy() const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (!n->activeSelf_) return false;
+  return true;
+}
+
+void Node::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  bool was = ActiveInHierarchy();
+  activeSelf_ = active;
+  if (scene_ && scene_->Started() && Runtime::Exists())
+    Runtime::Current().OnActiveChanged(this, was);
+}
+
+Node* Node::GetChild(int index) const {
+  if (index < 0 || index >= ChildCount()) return nullptr;
+  return children_[static_cast<size_t>(index)].get();
+}
+
+int Node::SiblingIndex() const {
+  if (!parent_) return 0;
+  const auto& sib = parent_->children_;
+  for (size_t i = 0; i < sib.size(); ++i)
+    if (sib[i].get() == this) return static_cast<int>(i);
+  return -1;
+}
+
+Node* Node::Find(std::string_view path) const {
+  const Node* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (part.empty()) continue;
+    const Node* next = nullptr;
+    for (const auto& ch : cur->children_)
+      if (ch->Name() == part) {
+        next = ch.get();
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+  }
+  return const_cast<Node*>(cur);
+}
+
+std::unique_ptr<Node> Node::DetachFromParent() {
+  if (!parent_) return nullptr;
+  auto& sib = parent_->children_;
+  for (auto it = sib.begin(); it != sib.end(); ++it)
+    if (it->get() == this) {
+      std::unique_ptr<Node> self = std::move(*it);
+      sib.erase(it);
+      parent_ = nullptr;
+      return self;
+    }
+  return nullptr;
+}
+
+void Node::AdoptChild(std::unique_ptr<Node> child, int index) {
+  child->parent_ = this;
+  child->SetSceneRecursive(scene_);
+  if (index < 0 || index > ChildCount())
+    children_.push_back(std::move(child));
+  else
+    children_.insert(children_.begin() + index, std::move(child));
+}
+
+void Node::SetParent(Node* parent, bool keepWorld) {
+  Node* target = parent;
+  if (!target) {
+    if (!scene_) return;
+    target = scene_->Root();
+  }
+  if (target == parent_ || target == this || target->IsDescendantOf(this)) return;
+  bool wasActive = ActiveInHierarchy();
+  Vec3 wp = Position();
+  Quat wr = Rotation();
+  Vec3 ws = LossyScale();
+  std::unique_ptr<Node> self = DetachFromParent();
+  if (!self) return;
+  target->AdoptChild(std::move(self));
+  if (keepWorld) {
+    Quat pr = target->Rotation();
+    Vec3 ps = target->LossyScale();
+    localRotation_ = (pr.Inverse() * wr).Normalized();
+    localPosition_ = target->InverseTransformPoint(wp);
+    auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
+    localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+  }
+  MarkTransformDirty();
+  if (scene_ && scene_->Started() && Runtime::Exists() && wasActive != ActiveInHierarchy())
+    Runtime::Current().OnActiveChanged(this, wasActive);
+}
+
+Node* Node::CreateChild(std::string name) {
+  auto n = std::make_unique<Node>(std::move(name));
+  Node* raw = n.get();
+  AdoptChild(std::move(n));
+  return raw;
+}
+
+bool Node::IsDescendantOf(const Node* ancestor) const {
+  for (const Node* n = parent_; n; n = n->parent_)
+    if (n == ancestor) return true;
+  return false;
+}
+
+std::string Node::Path() const {
+  std::vector<const Node*> chain;
+  for (const Node* n = this; n && !n->isSceneRoot_; n = n->parent_) chain.push_back(n);
+  std::string out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!out.empty()) out += '/';
+    out += (*it)->Name();
+  }
+  return out;
+}
+
+void Node::SetSceneRecursive(Scene* scene) {
+  scene_ = scene;
+  for (auto& ch : children_) ch->SetSceneRecursive(scene);
+}
+
+// --- transform
+
+void Node::MarkTransformDirty() {
+  worldDirty_ = true;
+  ++transformVersion_;
+  if (watch_) watch_->PlacementChanged(*this);
+  for (auto& ch : children_) ch->MarkTransformDirty();
+}
+
+void Node::UpdateWorld() const {
+  if (!worldDirty_) return;
+  if (parent_) {
+    parent_->UpdateWorld();
+    worldRotation_ = (parent_->worldRotation_ * localRotation_).Normalized();
+    worldScale_ = Vec3::Scale(parent_->worldScale_, localScale_);
+    worldPosition_ = parent_->localToWorld_.TransformPoint(localPosition_);
+  } else {
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+    worldPosition_ = localPosition_;
+  }
+  localToWorld_ = Mat4::TRS(worldPosition_, worldRotation_, worldScale_);
+  worldDirty_ = false;
+}
+
+void Node::SetLocalPosition(Vec3 p) {
+  localPosition_ = p;
+  MarkTransformDirty();
+}
+
+void Node::SetLocalRotation(Quat q) {
+  localRotation_ = q.Normalized();
+  MarkTransformDirty();
+}
+
+void Node::SetLocalScale(Vec3 s) {
+  localScale_ = s;
+  MarkTransformDirty();
+}
+
+Vec3 Node::Position() const {
+  UpdateWorld();
+  return worldPosition_;
+}
+
+void Node::SetPosition(Vec3 wp) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
+  MarkTransformDirty();
+}
+
+Quat Node::Rotation() const {
+  UpdateWorld();
+  return worldRotation_;
+}
+
+void Node::SetRotation(Quat wr) {
+  localRotation_ = parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized();
+  MarkTransformDirty();
+}
+
+Vec3 Node::LossyScale() const {
+  UpdateWorld();
+  return worldScale_;
+}
+
+const Mat4& Node::LocalToWorld() const {
+  UpdateWorld();
+  return localToWorld_;
+}
+
+Vec3 Node::InverseTransformPoint(Vec3 world) const {
+  UpdateWorld();
+  Vec3 d = worldRotation_.Inverse() * (world - worldPosition_);
+  auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
+  return {div(d.x, worldScale_.x), div(d.y, worldScale_.y), div(d.z, worldScale_.z)};
+}
+
+// --- components
+
+void Node::AttachComponent(std::unique_ptr<Component> c, uint32_t mask) {
+  Component* raw = c.get();
+  raw->SetNode(this);
+  raw->Host().callbacks = mask;
+  components_.push_back(std::move(c));
+  if (Runtime::Exists()) Runtime::Current().OnComponentAttached(raw);
+}
+
+Component* Node::AddComponentOwned(std::unique_ptr<Component> c, uint32_t mask) {
+  Component* raw = c.get();
+  AttachComponent(std::move(c), mask);
+  return raw;
+}
+
+Node* Node::FindAnywhere(std::string_view name) {
+  return Runtime::Exists() ? Runtime::Current().FindAnywhere(name) : nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#include "platform/core/Scene.h"
+
+namespace platform {
+
+Scene::Scene(std::string name, int buildIndex)
+    : name_(std::move(name)), buildIndex_(buildIndex), root_(std::make_unique<Node>("<root>")) {
+  root_->MarkSceneRoot();
+  root_->SetSceneRecursive(this);
+}
+
+Scene::~Scene() {
+  ReleaseNodes();
+}
+
+void Scene::ReleaseNodes() {
+  root_->ChildrenStorage().clear();
+}
+
+Node* Scene::CreateNode(std::string name, Node* parent) {
+  return (parent ? parent : root_.get())->CreateChild(std::move(name));
+}
+
+Node* Scene::Find(std::string_view path) const {
+  return root_->Find(path);
+}
+
+static Node* FindByNameIn(Node* n, std::string_view name, bool includeInactive) {
+  for (int i = 0; i < n->ChildCount(); ++i) {
+    Node* c = n->GetChild(i);
+    if (!includeInactive && !c->ActiveSelf()) continue;
+    if (c->Name() == name) return c;
+    if (Node* f = FindByNameIn(c, name, includeInactive)) return f;
+  }
+  return nullptr;
+}
+
+Node* Scene::FindByName(std::string_view name, bool includeInactive) const {
+  return FindByNameIn(root_.get(), name, includeInactive);
+}
+
+std::vector<Node*> Scene::TopLevelNodes() const {
+  std::vector<Node*> out;
+  for (int i = 0; i < root_->ChildCount(); ++i) out.push_back(root_->GetChild(i));
+  return out;
+}
+
+static size_t CountNodes(const Node* n) {
+  size_t c = 1;
+  for (int i = 0; i < n->ChildCount(); ++i) c += CountNodes(n->GetChild(i));
+  return c;
+}
+
+size_t Scene::NodeCount() const {
+  return CountNodes(root_.get()) - 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// A box collider: size and centre in the node's local space.
+#pragma once
+
+#include "platform/physics/Collider.h"
+
+namespace platform {
+
+class BoxCollider : public Collider {
+ public:
+  Vec3 size{1, 1, 1};
+  Vec3 center{};
+
+  Bounds WorldBounds() const override;
+};
+
+}  // namespace platform

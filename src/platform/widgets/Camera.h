@@ -1,0 +1,24 @@
+// A camera: the view from its node, with a vertical field of view in degrees.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/math/Color.h"
+
+namespace platform {
+
+class Camera : public Component {
+ public:
+  float fieldOfView = 60;
+  float nearClip = 0.1f;
+  float farClip = 500;
+  Color background{0.55f, 0.78f, 0.95f, 1};
+
+  // The enabled camera tagged "MainCamera" (the active scene's first), else the first
+  // enabled one, in the order they were enabled.
+  static Camera* Main();
+
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// A filled rectangle, optionally with a simple icon drawn on it.
+#pragma once
+
+#include <string>
+
+#include "platform/math/Color.h"
+#include "platform/widgets/Widget.h"
+
+namespace platform {
+
+class Image : public Widget {
+ public:
+  Color color{1, 1, 1, 1};
+  std::string
+      icon;  // "", "coin", "gear", "speaker", "mute", "play", "arrow-left", "arrow-right", ...
+  bool rounded = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// A text label (UTF-8).
+#pragma once
+
+#include <string>
+
+#include "platform/math/Color.h"
+#include "platform/widgets/Widget.h"
+
+namespace platform {
+
+class Text : public Widget {
+ public:
+  enum class Align { Left, Center, Right };
+  std::string text;
+  float fontSize = 28;
+  Color color{1, 1, 1, 1};
+  Align align = Align::Center;
+
+  const std::string& GetText() const { return text; }
+  void SetText(std::string t) { text = std::move(t); }
+};
+
+}  // namespace platform

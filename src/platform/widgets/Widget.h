@@ -1,0 +1,45 @@
+// On-screen widgets are nodes with a Widget component: a rectangle placed by
+// anchors inside its parent widget's rectangle (or the screen). Layout is in
+// reference pixels of a 540 x 960 portrait screen, scaled to the real one.
+// Screen coordinates have their origin top-left, y down, like the pointer.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/math/Math.h"
+
+namespace platform {
+
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+};
+
+class Widget : public Component {
+ public:
+  static constexpr float kReferenceWidth = 540;
+  static constexpr float kReferenceHeight = 960;
+
+  Vec2 anchorMin{0.5f, 0.5f};  // fractions of the parent rectangle, y from the top
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 position{};             // offset of the centre, reference pixels
+  Vec2 size{100, 40};          // added to the anchored extent, reference pixels
+  bool raycastTarget = false;  // blocks the pointer (buttons, panels)
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  Rect ScreenRect() const;
+  static float CanvasScale();
+
+  // Is the pointer over an active control that takes the pointer?
+  static bool IsPointerOverControl(Vec2 screenPoint);
+  // The topmost active pointer target at the point, or nullptr.
+  static Widget* TopmostAt(Vec2 screenPoint);
+  // Presses and releases on buttons: called by the runtime with each frame's input.
+  static void ProcessPointer(bool down, bool up, Vec2 point);
+  static const std::vector<Widget*>& Targets();
+};
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "levels/TrackGenerator.h"
+#include "levels/TrackLevel.h"
+#include "platform/math/Math.h"
+
+namespace stilts::app {
+namespace {
+
+using nlohmann::json;
+using platform::Vec3;
+
+Vec3 Pos(const json& n) {
+  return {n["position"][0].get<float>(), n["position"][1].get<float>(),
+          n["position"][2].get<float>()};
+}
+const json* ByPrefix(const json& nodes, const std::string& prefix, int nth = 0) {
+  for (const json& n : nodes)
+    if (n["name"].get<std::string>().rfind(prefix, 0) == 0 && nth-- == 0) return &n;
+  return nullptr;
+}
+const json* Component(const json& n, const std::string& type) {
+  if (!n.contains("components")) return nullptr;
+  for (const json& c : n["components"])
+    if (c["type"] == type) return &c;
+  return nullptr;
+}
+
+TEST(TrackGenerator, PairsSitAtTheColumnsSpacingClosedAndSpread) {
+  json nodes = TrackGenerator::Expand(
+      TrackLevel::Parse("road 2\nstack yellow 3\nstack green 2 wide\nfinish 2\n", "t"));
+  for (auto [nth, pairs, half] : {std::tuple{0, 3, TrackGenerator::kNarrowHalfSpacing},
+                                  std::tuple{1, 2, TrackGenerator::kWideHalfSpacing}}) {
+    const json* stack = ByPrefix(nodes, "Stack", nth);
+    ASSERT_NE(stack, nullptr);
+    const json& cubes = (*stack)["children"];
+    ASSERT_EQ(cubes.size(), static_cast<size_t>(pairs * 2));
+    for (size_t i = 0; i < cubes.size(); i += 2) {
+      Vec3 l = Pos(cubes[i]), r = Pos(cubes[i + 1]);
+      // Mirror images across the centre line: the feet find each lane cube's partner by distance.
+      EXPECT_FLOAT_EQ(l.x, -half);
+      EXPECT_FLOAT_EQ(r.x, half);
+      EXPECT_FLOAT_EQ(l.z, r.z);
+      EXPECT_FLOAT_EQ(l.y, 0);
+    }
+    std::string colour = nth == 0 ? "yellow" : "green";
+    EXPECT_EQ(cubes[0]["include"], "prefabs/cube-" + colour + ".json");
+  }
+}
+
+TEST(TrackGenerator, WallsFillTheirLanesRowByRow) {
+  struct Case {
+    const char* lane;
+    std::vector<float> xs;
+  };
+  const float w = TrackGenerator::kWideHalfSpacing;
+  const Case cases[] = {{"middle", {-0.5f, 0, 0.5f}},
+                        {"outside", {-w, w}},
+                        {"left", {-w}},
+                        {"right", {w}},
+                        {"full", {-1.5f, -1, -0.5f, 0, 0.5f, 1, 1.5f}}};
+  for (const Case& c : cases) {
+    json nodes = TrackGenerator::Expand(
+        TrackLevel::Parse(std::string("wall red 3 ") + c.lane + "\nfinish 1\n", "t"));
+    const json* wall = ByPrefix(nodes, "Wall");
+    ASSERT_NE(wall, nullptr) << c.lane;
+    const json& cubes = (*wall)["children"];
+    ASSERT_EQ(cubes.size(), c.xs.size() * 3) << c.lane;
+    for (size_t i = 0; i < cubes.size(); ++i) {
+      Vec3 p = Pos(cubes[i]);
+      EXPECT_FLOAT_EQ(p.x, c.xs[i % c.xs.size()]) << c.lane;
+      EXPECT_FLOAT_EQ(p.y, 0.5f * static_cast<float>(i / c.xs.size())) << c.lane;
+    }
+  }
+}
+
+TEST(TrackGenerator, RoadWaterAndFinishPieces) {
+  json nodes = TrackGenerator::Expand(
+      TrackLevel::Parse("road 5\nstack yellow 1\nwater 2\nroad 3\nfinish 4\n", "t"));
+  // The straight before the water is one solid road, from behind the start line.
+  const json* road = ByPrefix(nodes, "Road");
+  ASSERT_NE(road, nullptr);
+  const json* col = Component(*road, "BoxCollider");
+  ASSERT_NE(col, nullptr);
+  EXPECT_FALSE((*col)["isTrigger"].get<bool>());
+  float len = 5 + 0.5f * 2 + TrackGenerator::kPairPitch + TrackGenerator::kStartPad;
+  EXPECT_NEAR((*col)["size"][2].get<float>(), len, 1e-4);
+  EXPECT_NEAR(Pos(*road).z, -TrackGenerator::kStartPad, 1e-4);
+
+  const json* water = ByPrefix(nodes, "Water");
+  ASSERT_NE(water, nullptr);
+  EXPECT_EQ((*water)["layer"], "Water");
+  EXPECT_NEAR(Pos(*water).z, len - TrackGenerator::kStartPad, 1e-4);
+  ASSERT_NE(Component(*water, "BoxCollider"), nullptr);
+  // Below the water surface, no road: the feet's rays meet water there.
+  EXPECT_LT((*Component(*water, "BoxCollider"))["center"][1].get<float>(), 0);
+
+  const json* finish = ByPrefix(nodes, "Finish");
+  ASSERT_NE(finish, nullptr);
+  const json& steps = (*finish)["children"];
+  ASSERT_EQ(steps.size(), 4u);
+  for (size_t k = 0; k < steps.size(); ++k) {
+    EXPECT_EQ(steps[k]["name"], "End" + std::to_string(k + 1));
+    const json* b = Component(steps[k], "BlockData");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ((*b)["Tag"], "End");
+    // Each step is half a cube higher than the one before.
+    EXPECT_FLOAT_EQ((*Component(steps[k], "BoxCollider"))["size"][1].get<float>(),
+                    0.5f * static_cast<float>(k + 1));
+  }
+}
+
+TEST(TrackGenerator, TurnsHandTheirZoneTheNewHeadingAndCarryOnFromTheEndPoint) {
+  for (bool right : {true, false}) {
+    json nodes = TrackGenerator::Expand(
+        TrackLevel::Parse(std::string("road 4\nturn ") + (right ? "right" : "left") +
+                              "\nroad 2\nstack yellow 1\nfinish 1\n",
+                          "t"));
+    const json* zone = ByPrefix(nodes, "Turn");
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ((*zone)["layer"], "Ignore Raycast");
+    const json* tm = Component(*zone, "TurningMoniter");
+    ASSERT_NE(tm, nullptr);
+    EXPECT_EQ((*tm)["targetPos"], "./Target");
+    EXPECT_EQ((*tm)["controlPoint"], "./Control");
+    float heading = (*tm)["playerRotate"][1].get<float>();
+    EXPECT_FLOAT_EQ(heading, right ? 90.0f : -90.0f);
+    ASSERT_TRUE((*Component(*zone, "BoxCollider"))["isTrigger"].get<bool>());
+
+    // The end point of the turn, in the world.
+    Vec3 zonePos = Pos(*zone);
+    Vec3 target{};
+    for (const json& c : (*zone)["children"])
+      if (c["name"] == "Target") target = zonePos + Pos(c);
+    // A heading of +90 degrees looks along +x: a right turn goes right.
+    Vec3 fwd = platform::Quat::Euler(0, heading, 0) * Vec3::Forward();
+    EXPECT_NEAR(fwd.x, right ? 1 : -1, 1e-5);
+    EXPECT_GT(right ? target.x : -target.x, 0);
+
+    // The stack after the turn lies on the new centre line, 2 units on.
+    const json* stack = ByPrefix(nodes, "Stack");
+    ASSERT_NE(stack, nullptr);
+    Vec3 s = Pos(*stack);
+    Vec3 expected = target + fwd * 2.0f;
+    EXPECT_NEAR(s.x, expected.x, 1e-4);
+    EXPECT_NEAR(s.z, expected.z, 1e-4);
+    EXPECT_FLOAT_EQ((*stack)["rotation"][1].get<float>(), heading);
+  }
+}
+
+}  // namespace
+}  // namespace stilts::app

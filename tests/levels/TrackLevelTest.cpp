@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "levels/TrackLevel.h"
+#include "platform/core/Error.h"
+
+namespace stilts::app {
+namespace {
+
+TEST(TrackLevel, ReadsEveryPieceWithItsValues) {
+  TrackLevel t = TrackLevel::Parse(
+      "# a comment\n"
+      "road 6\n"
+      "\n"
+      "stack yellow 3        # narrow by default\n"
+      "stack blue 2 wide\n"
+      "wall red 4 outside\n"
+      "water 2.5\n"
+      "turn right\n"
+      "turn left\n"
+      "finish 12\n",
+      "x.track");
+  ASSERT_EQ(t.pieces.size(), 8u);
+  EXPECT_EQ(t.pieces[0].kind, PieceKind::Road);
+  EXPECT_FLOAT_EQ(t.pieces[0].length, 6);
+  EXPECT_EQ(t.pieces[0].line, 2);
+  EXPECT_EQ(t.pieces[1].color, ColorTags::Yellow);
+  EXPECT_EQ(t.pieces[1].count, 3);
+  EXPECT_FALSE(t.pieces[1].wide);
+  EXPECT_TRUE(t.pieces[2].wide);
+  EXPECT_EQ(t.pieces[2].color, ColorTags::Blue);
+  EXPECT_EQ(t.pieces[3].kind, PieceKind::Wall);
+  EXPECT_EQ(t.pieces[3].lane, Lane::Outside);
+  EXPECT_EQ(t.pieces[3].count, 4);
+  EXPECT_FLOAT_EQ(t.pieces[4].length, 2.5f);
+  EXPECT_TRUE(t.pieces[5].right);
+  EXPECT_FALSE(t.pieces[6].right);
+  EXPECT_EQ(t.pieces[7].kind, PieceKind::Finish);
+  EXPECT_EQ(t.pieces[7].count, 12);
+}
+
+// Every mistake names the file, the line and what is wrong.
+TEST(TrackLevel, MistakesNameFileLineAndProblem) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"road 3\nbridge 4\nfinish 3\n", "lvl.track:2: unknown piece \"bridge\""},
+      {"road -1\nfinish 3\n", "lvl.track:1: road: the length must be a number above 0"},
+      {"road 3x\nfinish 3\n", "found \"3x\""},
+      {"road 3\nstack purple 2\nfinish 3\n", "lvl.track:2: stack: unknown colour \"purple\""},
+      {"stack yellow 0\nfinish 3\n",
+       "lvl.track:1: stack: the number of pairs must be a whole number"},
+      {"stack yellow 2 sideways\nfinish 3\n", "unknown spacing \"sideways\""},
+      {"wall red 2 centre\nfinish 3\n", "lvl.track:1: wall: unknown lane \"centre\""},
+      {"wall red 2.5 middle\nfinish 3\n", "the height must be a whole number from 1 to 20"},
+      {"wall red 2\nfinish 3\n", "wall: expected \"wall COLOUR HEIGHT LANE\""},
+      {"turn around\nfinish 3\n", "turn: unknown direction \"around\""},
+      {"water 1e9\nfinish 3\n", "water: the length must be a number above 0 and at most 200"},
+      {"road 4\n", "lvl.track:1: the track has no finish"},
+      {"finish 3\nroad 2\n", "lvl.track:2: nothing may follow the finish (line 1)"},
+      {"finish 41\n", "the number of steps must be a whole number from 1 to 40"},
+  };
+  for (const Case& c : cases) {
+    try {
+      TrackLevel::Parse(c.text, "lvl.track");
+      ADD_FAILURE() << "no error for: " << c.text;
+    } catch (const platform::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+          << "text: " << c.text << "\nmessage: " << e.what();
+    }
+  }
+}
+
+TEST(TrackLevel, MissingFileIsNamed) {
+  try {
+    TrackLevel::Load("/nonexistent/level.track", "levels/99.track");
+    FAIL();
+  } catch (const platform::Error& e) {
+    EXPECT_STREQ(e.what(), "levels/99.track: cannot open the file");
+  }
+}
+
+}  // namespace
+}  // namespace stilts::app

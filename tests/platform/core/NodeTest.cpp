@@ -1,0 +1,130 @@
+// Scene nodes: paths, hierarchy, transforms and component lookup.
+#include <gtest/gtest.h>
+
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
+#include "support/Harness.h"
+
+using namespace platform;
+using stilts::test::Harness;
+
+namespace {
+
+constexpr float kEps = 1e-4f;
+
+void ExpectNear(Vec3 a, Vec3 b) {
+  EXPECT_NEAR(a.x, b.x, kEps);
+  EXPECT_NEAR(a.y, b.y, kEps);
+  EXPECT_NEAR(a.z, b.z, kEps);
+}
+
+struct Mark : Component {
+  int id = 0;
+};
+struct OtherMark : Mark {};
+
+TEST(NodeTest, FindsDescendantsBySlashPathAndAnywhereByName) {
+  Harness h;
+  Scene& s = h.NewScene();
+  Node* canvas = s.CreateNode("Canvas");
+  Node* coin = canvas->CreateChild("Coin");
+  Node* text = coin->CreateChild("Text");
+  h.Start();
+  EXPECT_EQ(canvas->Find("Coin/Text"), text);
+  EXPECT_EQ(s.Find("Canvas/Coin/Text"), text);
+  EXPECT_EQ(canvas->Find("Coin/Missing"), nullptr);
+  EXPECT_EQ(canvas->Find("Text"), nullptr) << "paths go one level per name";
+  EXPECT_EQ(Node::FindAnywhere("Text"), text);
+  EXPECT_EQ(text->Path(), "Canvas/Coin/Text");
+  coin->SetActive(false);
+  EXPECT_EQ(Node::FindAnywhere("Text"), nullptr) << "only active nodes are found by name";
+  EXPECT_EQ(canvas->Find("Coin/Text"), text) << "paths also reach inactive nodes";
+}
+
+TEST(NodeTest, ReparentKeepsWorldPlacement) {
+  Harness h;
+  Scene& s = h.NewScene();
+  Node* column = s.CreateNode("Column");
+  column->SetLocalPosition({2, 0, 5});
+  column->SetLocalEulerAngles({0, 90, 0});
+  Node* cube = s.CreateNode("Cube");
+  cube->SetLocalPosition({1, 3, 4});
+  cube->SetParent(column);
+  ExpectNear(cube->Position(), {1, 3, 4});
+  EXPECT_EQ(cube->Parent(), column);
+  column->SetLocalPosition({3, 0, 5});
+  ExpectNear(cube->Position(), {2, 3, 4});
+  cube->SetParent(nullptr);
+  EXPECT_EQ(cube->Parent(), nullptr);
+  ExpectNear(cube->Position(), {2, 3, 4});
+}
+
+TEST(NodeTest, EulerRotationAppliesZThenXThenY) {
+  // Forward after yaw 90 points along +x; pitch 90 turns forward down.
+  Quat yaw = Quat::Euler(0, 90, 0);
+  ExpectNear(yaw * Vec3::Forward(), {1, 0, 0});
+  Quat pitch = Quat::Euler(90, 0, 0);
+  ExpectNear(pitch * Vec3::Forward(), {0, -1, 0});
+  Quat both = Quat::Euler(0, 90, 90);
+  ExpectNear(both * Vec3::Up(), Quat::Euler(0, 90, 0) * (Quat::Euler(0, 0, 90) * Vec3::Up()));
+  Vec3 e = Quat::Euler(10, 200, 30).EulerAngles();
+  Quat back = Quat::Euler(e);
+  EXPECT_LT(Quat::Angle(back, Quat::Euler(10, 200, 30)), 0.01f);
+}
+
+TEST(NodeTest, ChildrenOfTurnedScaledParentsSitWhereTheRotationPutsThem) {
+  // The placement matrix must agree with rotating the scaled offset by the quaternion.
+  const Vec3 angles[] = {{0, 0, 0}, {0, 90, 0}, {30, 200, 10}, {-75, 15, 160}};
+  for (Vec3 a : angles) {
+    Harness h;
+    Scene& s = h.NewScene();
+    Node* parent = s.CreateNode("Parent");
+    parent->SetLocalPosition({1, -2, 3});
+    parent->SetLocalEulerAngles(a);
+    parent->SetLocalScale({2, 0.5f, 3});
+    Node* child = parent->CreateChild("Child");
+    child->SetLocalPosition({0.5f, 4, -1});
+    Quat r = Quat::Euler(a);
+    ExpectNear(child->Position(), Vec3{1, -2, 3} + r * Vec3{1, 2, -3});
+    ExpectNear(parent->TransformPoint({1, 1, 1}), Vec3{1, -2, 3} + r * Vec3{2, 0.5f, 3});
+  }
+}
+
+TEST(NodeTest, ComponentsInSubtreeComeDepthFirstNodeBeforeChildren) {
+  Harness h;
+  Scene& s = h.NewScene();
+  Node* root = s.CreateNode("Root");
+  Node* a = root->CreateChild("A");
+  Node* a1 = a->CreateChild("A1");
+  Node* b = root->CreateChild("B");
+  b->AddComponent<Mark>()->id = 4;
+  a1->AddComponent<Mark>()->id = 3;
+  a->AddComponent<Mark>()->id = 2;
+  root->AddComponent<OtherMark>()->id = 1;
+  h.Start();
+  std::vector<int> ids;
+  for (Mark* m : root->GetComponentsInChildren<Mark>()) ids.push_back(m->id);
+  EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(a->GetComponentInChildren<Mark>()->id, 2);
+  a->SetActive(false);
+  EXPECT_EQ(root->GetComponentsInChildren<Mark>().size(), 2u);
+  EXPECT_EQ(root->GetComponentsInChildren<Mark>(true).size(), 4u);
+  EXPECT_EQ(a1->GetComponentInChildren<Mark>(), nullptr);
+  EXPECT_EQ(b->GetComponent<OtherMark>(), nullptr);
+}
+
+TEST(NodeTest, ForwardAndUpFollowTheParentChain) {
+  Harness h;
+  Scene& s = h.NewScene();
+  Node* p = s.CreateNode("P");
+  p->SetLocalEulerAngles({0, -90, 0});
+  Node* c = p->CreateChild("C");
+  c->SetLocalPosition({0, 0, 2});
+  ExpectNear(c->Position(), {-2, 0, 0});
+  ExpectNear(c->Forward(), {-1, 0, 0});
+  ExpectNear(c->Up(), {0, 1, 0});
+  c->SetPosition({0, 1, 0});
+  ExpectNear(c->LocalPosition(), {0, 1, 0});
+}
+
+}  // namespace

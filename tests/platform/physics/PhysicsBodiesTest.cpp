@@ -1,0 +1,296 @@
+// Rigid bodies on Bullet: falling, resting, node sync, impulses, kinematic switching.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PhysicsTestScene.h"
+#include "platform/core/Runtime.h"
+#include "platform/physics/Physics.h"
+#include "platform/services/Time.h"
+
+using namespace platform;
+using stilts::test::BodyKind;
+using stilts::test::PhysicsTestScene;
+
+namespace {
+
+// Moves its node by a fixed amount every frame, as gameplay code does.
+class Slide : public Component {
+ public:
+  Vec3 perFrame{};
+  void Update() override { GetNode()->SetPosition(GetNode()->Position() + perFrame); }
+};
+
+class PhysicsBodiesTest : public ::testing::Test, public PhysicsTestScene {};
+
+TEST_F(PhysicsBodiesTest, CubeFallsUnderGravityAndComesToRestOnTheFloor) {
+  Floor(0);
+  Node* cube = Cube("Cube", {0, 3, 0}, BodyKind::Dynamic);
+  h.Start();
+  h.StepSeconds(0.3f);
+  // About g t^2 / 2 down after 0.3 s.
+  EXPECT_NEAR(cube->Position().y, 3 - 0.5f * 9.81f * 0.09f, 0.06f);
+  EXPECT_LT(cube->GetComponent<Rigidbody>()->Velocity().y, -2.5f);
+  h.StepSeconds(3);
+  EXPECT_NEAR(cube->Position().y, 0, 0.02f) << "the pivot is the bottom face";
+  EXPECT_NEAR(cube->Position().x, 0, 0.01f);
+  EXPECT_LT(cube->GetComponent<Rigidbody>()->Velocity().Length(), 0.05f);
+  EXPECT_LT(Quat::Angle(cube->Rotation(), Quat{}), 1.0f);
+}
+
+TEST_F(PhysicsBodiesTest, StackOfCubesStandsOnTheFloor) {
+  Floor(0);
+  Node* cubes[3];
+  for (int i = 0; i < 3; ++i)
+    cubes[i] = Cube("C" + std::to_string(i), {0, 0.5f * i + 0.01f, 0}, BodyKind::Dynamic);
+  h.Start();
+  h.StepSeconds(2);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(cubes[i]->Position().y, 0.5f * i, 0.03f) << i;
+}
+
+TEST_F(PhysicsBodiesTest, DynamicChildOfASidewaysMovingNodeMovesWithItAndStillFalls) {
+  Floor(0);
+  Node* column = scene.CreateNode("Column");
+  column->AddComponent<Slide>()->perFrame = {0.02f, 0, 0};
+  Node* cube = Cube("Cube", {0, 2, 0}, BodyKind::Dynamic, false, column);
+  h.Start();
+  for (int frame = 0; frame < 30; ++frame) {
+    h.Step();
+    // Whatever the physics does, the cube keeps its place under the column.
+    EXPECT_NEAR(cube->Position().x, column->Position().x, 1e-3f) << "frame " << frame;
+  }
+  EXPECT_GT(column->Position().x, 0.5f);
+  EXPECT_LT(cube->Position().y, 1.2f) << "it keeps falling while carried";
+  EXPECT_NEAR(cube->GetComponent<Rigidbody>()->Velocity().x, 0, 0.05f)
+      << "being carried adds no speed of its own";
+  h.StepSeconds(2);
+  EXPECT_NEAR(cube->Position().y, 0, 0.03f);
+  EXPECT_NEAR(cube->LocalPosition().x, 0, 1e-3f);
+}
+
+TEST_F(PhysicsBodiesTest, VelocityChangeAddsTheSameWhateverTheMassAndImpulseDividesByIt) {
+  struct Case {
+    float mass;
+    ForceMode mode;
+    Vec3 push;
+    Vec3 expect;
+  };
+  const Case cases[] = {
+      {0.05f, ForceMode::VelocityChange, {1, 2, 0}, {1, 2, 0}},
+      {1, ForceMode::VelocityChange, {1, 2, 0}, {1, 2, 0}},
+      {80, ForceMode::VelocityChange, {1, 2, 0}, {1, 2, 0}},
+      {4, ForceMode::Impulse, {4, 8, 0}, {1, 2, 0}},
+  };
+  std::vector<Rigidbody*> bodies;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Node* n = Cube("C" + std::to_string(i), {3.0f * i, 5, 0}, BodyKind::Dynamic);
+    auto* rb = n->GetComponent<Rigidbody>();
+    rb->mass = cases[i].mass;
+    rb->useGravity = false;
+    bodies.push_back(rb);
+  }
+  h.Start();
+  h.Step();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Vec3 before = bodies[i]->Velocity();
+    bodies[i]->AddForce(cases[i].push, cases[i].mode);
+    Vec3 dv = bodies[i]->Velocity() - before;
+    EXPECT_NEAR(dv.x, cases[i].expect.x, 1e-4f) << "case " << i;
+    EXPECT_NEAR(dv.y, cases[i].expect.y, 1e-4f) << "case " << i;
+  }
+  Vec3 start = bodies[0]->GetNode()->Position();
+  h.StepSeconds(0.5f);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_NEAR(bodies[i]->Velocity().y, cases[i].expect.y, 1e-3f) << "kept without gravity";
+  EXPECT_GT(bodies[0]->GetNode()->Position().y - start.y, 0.8f);
+}
+
+TEST_F(PhysicsBodiesTest, RepeatedVelocityChangesAddUp) {
+  Floor(0);
+  auto* rb = Cube("Cube", {0, 0, 0}, BodyKind::Dynamic)->GetComponent<Rigidbody>();
+  h.Start();
+  h.StepSeconds(0.5f);
+  for (int i = 0; i < 3; ++i) rb->AddForce({0, 5, 0}, ForceMode::VelocityChange);
+  EXPECT_NEAR(rb->Velocity().y, 15, 0.05f);
+}
+
+TEST_F(PhysicsBodiesTest, ForcesDoNotMoveKinematicBodies) {
+  Node* n = Cube("Cube", {0, 1, 0}, BodyKind::Kinematic);
+  auto* rb = n->GetComponent<Rigidbody>();
+  h.Start();
+  rb->AddForce({0, 5, 0}, ForceMode::VelocityChange);
+  rb->SetVelocity({3, 0, 0});
+  h.StepSeconds(0.5f);
+  EXPECT_EQ(n->Position(), (Vec3{0, 1, 0}));
+}
+
+TEST_F(PhysicsBodiesTest, SwitchingKinematicKeepsTheBodyWhereItsNodeIs) {
+  Floor(0);
+  Node* cube = Cube("Cube", {0, 3, 0}, BodyKind::Dynamic);
+  auto* rb = cube->GetComponent<Rigidbody>();
+  h.Start();
+  h.StepSeconds(0.3f);
+  rb->SetIsKinematic(true);
+  Vec3 held = cube->Position();
+  EXPECT_GT(held.y, 1);
+  h.StepSeconds(0.5f);
+  EXPECT_EQ(cube->Position(), held) << "a kinematic body does not fall";
+  EXPECT_NEAR(rb->Velocity().Length(), 0, 1e-4f);
+
+  // Code moves it; the body follows, as a ray finds.
+  cube->SetPosition({5, 2, 0});
+  h.Step(3);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({5, 10, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.node, cube);
+  EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
+
+  // Released, it falls from there, starting at rest.
+  rb->SetIsKinematic(false);
+  EXPECT_NEAR(rb->Velocity().Length(), 0, 1e-4f);
+  h.StepSeconds(2);
+  EXPECT_NEAR(cube->Position().x, 5, 0.02f);
+  EXPECT_NEAR(cube->Position().y, 0, 0.02f);
+}
+
+TEST_F(PhysicsBodiesTest, MovingKinematicBodyPushesADynamicOne) {
+  Floor(0);
+  Node* pusher = Box("Pusher", {-1.5f, 0.5f, 0}, {1, 1, 1}, false);
+  pusher->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  pusher->AddComponent<Slide>()->perFrame = {0.02f, 0, 0};
+  Node* cube = Cube("Cube", {0, 0, 0}, BodyKind::Dynamic);
+  h.Start();
+  h.StepSeconds(2);
+  EXPECT_GT(pusher->Position().x, 0.5f);
+  EXPECT_GT(cube->Position().x, pusher->Position().x + 0.5f)
+      << "the cube stays ahead of the pusher's face";
+}
+
+TEST_F(PhysicsBodiesTest, MovePositionTakesAKinematicBodyThereInTheNextStep) {
+  Node* n = Cube("Cube", {0, 1, 0}, BodyKind::Kinematic);
+  auto* rb = n->GetComponent<Rigidbody>();
+  h.Start();
+  h.Step();
+  rb->MovePosition({0, 4, 0});
+  EXPECT_EQ(n->Position(), (Vec3{0, 1, 0})) << "not before the step";
+  h.Step(2);
+  EXPECT_NEAR(n->Position().y, 4, 1e-4f);
+}
+
+TEST_F(PhysicsBodiesTest, MovePositionPlacesADynamicBodyKeepingItsVelocity) {
+  Node* n = Cube("Cube", {0, 1, 0}, BodyKind::Dynamic);
+  auto* rb = n->GetComponent<Rigidbody>();
+  rb->useGravity = false;
+  h.Start();
+  rb->SetVelocity({1, 0, 0});
+  h.Step();
+  rb->MovePosition({0, 4, 0});
+  EXPECT_EQ(n->Position(), (Vec3{0, 4, 0}));
+  h.Step(6);  // five fixed steps
+  EXPECT_NEAR(n->Position().y, 4, 1e-4f);
+  EXPECT_NEAR(n->Position().x, 0.1f, 1e-3f);
+}
+
+TEST_F(PhysicsBodiesTest, UseGravityAndFreezeRotationApplyWhileSimulated) {
+  Node* n = Cube("Cube", {0, 5, 0}, BodyKind::Dynamic);
+  auto* rb = n->GetComponent<Rigidbody>();
+  rb->useGravity = false;
+  rb->freezeRotation = true;
+  h.Start();
+  rb->SetAngularVelocity({0, 3, 0});
+  h.StepSeconds(0.5f);
+  EXPECT_NEAR(n->Position().y, 5, 1e-4f);
+  EXPECT_LT(Quat::Angle(n->Rotation(), Quat{}), 0.01f);
+  rb->useGravity = true;
+  h.StepSeconds(0.5f);
+  EXPECT_LT(n->Position().y, 4.5f);
+}
+
+TEST_F(PhysicsBodiesTest, VelocityOfABodyIsKeptWhileItsNodeIsInactive) {
+  Node* n = Cube("Cube", {0, 5, 0}, BodyKind::Dynamic);
+  auto* rb = n->GetComponent<Rigidbody>();
+  rb->useGravity = false;
+  h.Start();
+  rb->SetVelocity({2, 0, 0});
+  h.Step();
+  n->SetActive(false);
+  EXPECT_EQ(World()->BodyCount(), 0u);
+  Vec3 parked = n->Position();
+  h.StepSeconds(0.5f);
+  EXPECT_EQ(n->Position(), parked);
+  n->SetActive(true);
+  EXPECT_NEAR(rb->Velocity().x, 2, 1e-4f);
+  h.StepSeconds(0.5f);
+  EXPECT_NEAR(n->Position().x - parked.x, 1, 0.03f);
+}
+
+TEST_F(PhysicsBodiesTest, ReloadingASceneLeavesNoBodiesOrObjectsBehind) {
+  h.Rt().RegisterSceneBuilder("Pile", [](Scene& s) {
+    Node* floor = s.CreateNode("Floor");
+    floor->SetPosition({0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->size = {10, 1, 10};
+    for (int i = 0; i < 5; ++i) {
+      Node* c = s.CreateNode("Cube" + std::to_string(i));
+      c->SetPosition({0, 1.0f + i, 0});
+      c->AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+      c->AddComponent<Rigidbody>();
+    }
+  });
+  h.Rt().LoadSceneNow("Pile");
+  h.Step(30);
+  RuntimeStats first = h.Rt().Stats();
+  EXPECT_EQ(first.bodies, 6u);
+  for (int i = 0; i < 3; ++i) {
+    h.Rt().RequestLoad("Pile");
+    h.Step(30);
+  }
+  RuntimeStats later = h.Rt().Stats();
+  EXPECT_EQ(later.bodies, first.bodies);
+  EXPECT_EQ(later.objects, first.objects);
+}
+
+TEST_F(PhysicsBodiesTest, BodiesKeptAcrossALoadGoOnInTheirNewScene) {
+  Node* keeper = Cube("Keeper", {0, 20, 0}, BodyKind::Dynamic);
+  Node* pad = Box("Pad", {0, -0.5f, 0}, {4, 1, 4}, false);
+  h.Rt().RegisterSceneBuilder("Next", [](Scene&) {});
+  h.Start();
+  h.Rt().DontDestroyOnLoad(keeper);
+  h.Rt().DontDestroyOnLoad(pad);
+  h.Step(6);
+  h.Rt().LoadSceneNow("Next");
+  float y = keeper->Position().y;
+  h.StepSeconds(0.5f);
+  EXPECT_LT(keeper->Position().y, y - 0.5f) << "still simulated";
+  h.StepSeconds(3);
+  EXPECT_NEAR(keeper->Position().y, 0, 0.03f) << "and still meets the pad";
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 30, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.node, keeper);
+}
+
+TEST_F(PhysicsBodiesTest, SceneFilesSetTheColliderAndBodyFields) {
+  h.SceneFromText(R"({"nodes": [
+    {"name": "Floor", "position": [0, -0.5, 0],
+     "components": [{"type": "BoxCollider", "size": [10, 1, 10]}]},
+    {"name": "Held", "position": [0, 2, 0],
+     "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5], "center": [0, 0.25, 0],
+                     "isTrigger": true},
+                    {"type": "Rigidbody", "isKinematic": true, "mass": 3}]},
+    {"name": "Loose", "position": [2, 2, 0],
+     "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5], "center": [0, 0.25, 0]},
+                    {"type": "Rigidbody", "useGravity": true, "drag": 0}]}]})");
+  h.Start();
+  Node* held = h.Find("Held");
+  auto* col = held->GetComponent<BoxCollider>();
+  auto* rb = held->GetComponent<Rigidbody>();
+  EXPECT_TRUE(col->IsTrigger());
+  EXPECT_EQ(col->center, (Vec3{0, 0.25f, 0}));
+  EXPECT_TRUE(rb->IsKinematic());
+  EXPECT_EQ(rb->mass, 3);
+  EXPECT_EQ(col->AttachedRigidbody(), rb);
+  h.StepSeconds(1);
+  EXPECT_EQ(held->Position().y, 2);
+  EXPECT_NEAR(h.Find("Loose")->Position().y, 0, 0.03f);
+}
+
+}  // namespace

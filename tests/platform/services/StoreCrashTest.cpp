@@ -1,0 +1,72 @@
+// A writer killed at any moment leaves a store that opens and holds either the
+// last value it finished writing or the one after it (written but not yet
+// reported), never a damaged file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "platform/services/Log.h"
+#include "platform/services/Store.h"
+#include "support/Harness.h"
+
+using namespace platform;
+using stilts::test::Harness;
+
+namespace {
+
+// Child: writes "0Coin" = i and "Level" = i for i = 1, 2, ... and reports each
+// finished pair through the pipe.
+[[noreturn]] void Writer(const std::filesystem::path& dir, int fd) {
+  Store::Open(dir);
+  for (int32_t i = 1;; ++i) {
+    Store::SetInt("0Coin", i);
+    Store::SetInt("Level", i);
+    if (::write(fd, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(2);
+  }
+}
+
+TEST(StoreCrashTest, KilledWritersNeverLeaveADamagedFile) {
+  Harness h;
+  Log::SetEcho(false);
+  std::mt19937 rng(20261222);
+  std::uniform_int_distribution<int> delayUs(200, 30000);
+  constexpr int kRounds = 100;
+  long total = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto dir = h.TempDir() / ("crash" + std::to_string(round));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      Writer(dir, fds[1]);
+    }
+    ::close(fds[1]);
+    ::usleep(static_cast<useconds_t>(delayUs(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    int32_t last = 0, v = 0;
+    while (::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) last = v;
+    ::close(fds[0]);
+
+    total += last;
+    Log::Clear();
+    Store::Open(dir);
+    EXPECT_TRUE(Store::MovedAsidePath().empty()) << "the file was damaged";
+    int32_t coin = Store::GetInt("0Coin", 0);
+    int32_t level = Store::GetInt("Level", 0);
+    // The reported pair is on disk; the next one may have got there too.
+    EXPECT_TRUE(coin == last || coin == last + 1) << coin << " vs " << last;
+    EXPECT_TRUE(level == coin || level == coin - 1) << level << " vs " << coin;
+  }
+  RecordProperty("completedWrites", static_cast<int>(total * 2));
+}
+
+}  // namespace
