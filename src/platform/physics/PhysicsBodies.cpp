@@ -1,0 +1,378 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsWorldImpl.h"
+
+namespace platform {
+
+using namespace bullet;
+
+namespace {
+
+float Damping(float drag) {
+  // Velocity decays as exp(-drag * t).
+  return drag > 0 ? 1.0f - std::exp(-drag) : 0.0f;
+}
+
+int Depth(const Node* n) {
+  int d = 0;
+  for (const Node* p = n->RawParent(); p; p = p->RawParent()) ++d;
+  return d;
+}
+
+}  // namespace
+
+btTransform PhysicsWorld::Impl::Placement(const Node* n, Vec3 offset) {
+  Quat r = n->Rotation();
+  return btTransform(ToBt(r), ToBt(n->Position() + r * offset));
+}
+
+void PhysicsWorld::Impl::BuildShape(ColliderEntry& c) {
+  Vec3 s = c.node->LossyScale();
+  Vec3 half = Vec3::Scale(c.box->size, s) * 0.5f;
+  for (int i = 0; i < 3; ++i) half[i] = std::max(std::fabs(half[i]), kMinHalfExtent);
+  c.shape = std::make_unique<btBoxShape>(ToBt(half));
+  c.size = c.box->size;
+  c.center = c.box->center;
+  c.scale = s;
+  c.offset = Vec3::Scale(c.box->center, s);
+}
+
+bool PhysicsWorld::Impl::ShapeStale(const ColliderEntry& c) {
+  // Re-parenting leaves rounding in the scale; only a real change rebuilds.
+  Vec3 s = c.node->LossyScale();
+  for (int i = 0; i < 3; ++i)
+    if (std::fabs(s[i] - c.scale[i]) > 1e-5f * std::max(1.0f, std::fabs(c.scale[i]))) return true;
+  return c.box->size != c.size || c.box->center != c.center;
+}
+
+int PhysicsWorld::Impl::LoneFlags(const ColliderEntry& c) {
+  return btCollisionObject::CF_STATIC_OBJECT |
+         (c.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0);
+}
+
+void PhysicsWorld::Impl::MakeLone(ColliderEntry& c, const btTransform& at) {
+  c.own = std::make_unique<btCollisionObject>();
+  c.own->setCollisionShape(c.shape.get());
+  c.own->setWorldTransform(at);
+  c.own->setInterpolationWorldTransform(at);
+  c.own->setCollisionFlags(LoneFlags(c));
+  c.own->setUserPointer(&c);
+  AddObject(c.own.get(), c.promoted ? kMoving : kResting, c.promoted ? kMovingMask : kRestingMask,
+            !c.promoted);
+  // Only bodies moving under forces need the narrow phase.
+  c.own->forceActivationState(ISLAND_SLEEPING);
+  WakeAround(c.own.get());
+  if (c.promoted) NoteMove(c);
+}
+
+void PhysicsWorld::Impl::DropLone(ColliderEntry& c) {
+  if (!c.own) return;
+  WakeAround(c.own.get());
+  RemoveObject(c.own.get());
+  c.own.reset();
+}
+
+void PhysicsWorld::Impl::Configure(BodyEntry& b) {
+  btRigidBody* body = b.body.get();
+  btCollisionShape* shape = b.collider ? static_cast<btCollisionShape*>(b.collider->shape.get())
+                                       : static_cast<btCollisionShape*>(&empty);
+  body->setCollisionShape(shape);
+  body->setUserPointer(b.collider);
+  if (b.kinematic) {
+    body->setMassProps(0, btVector3(0, 0, 0));
+  } else {
+    float m = std::max(b.mass, 1e-4f);
+    btVector3 inertia(m / 6, m / 6, m / 6);
+    if (b.collider) shape->calculateLocalInertia(m, inertia);
+    body->setMassProps(m, inertia);
+  }
+  // A kinematic body that never moved stays static to Bullet, out of its
+  // per-step lists; once moved it is kinematic proper and sleeps when it stops.
+  int flags = body->getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
+                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (b.kinematic && !b.promoted) flags |= btCollisionObject::CF_STATIC_OBJECT;
+  if (b.collider && b.collider->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  body->setCollisionFlags(flags);
+  body->updateInertiaTensor();
+  body->setDamping(Damping(b.drag), Damping(b.angularDrag));
+  body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  body->setGravity(b.gravity ? ToBt(Physics::Gravity()) : btVector3(0, 0, 0));
+  float af = b.freezeRotation ? 0.0f : 1.0f;
+  body->setAngularFactor(btVector3(af, af, af));
+  if (b.freezeRotation) body->setAngularVelocity(btVector3(0, 0, 0));
+}
+
+void PhysicsWorld::Impl::ReadSettings(BodyEntry& b) {
+  const Rigidbody* rb = b.rb;
+  b.mass = rb->mass;
+  b.drag = rb->drag;
+  b.angularDrag = rb->angularDrag;
+  b.gravity = rb->useGravity;
+  b.freezeRotation = rb->freezeRotation;
+}
+
+bool PhysicsWorld::Impl::SettingsChanged(const BodyEntry& b) {
+  const Rigidbody* rb = b.rb;
+  return rb->mass != b.mass || rb->drag != b.drag || rb->angularDrag != b.angularDrag ||
+         rb->useGravity != b.gravity || rb->freezeRotation != b.freezeRotation;
+}
+
+void PhysicsWorld::Impl::Insert(BodyEntry& b, bool wake) {
+  int group = 0, mask = 0;
+  if (b.collider) {
+    bool moving = !b.kinematic || b.promoted;
+    group = moving ? kMoving : kResting;
+    mask = moving ? kMovingMask : kRestingMask;
+  }
+  AddObject(b.body.get(), group, mask, b.kinematic && !b.promoted);
+  if (!b.kinematic) b.promoted = true;  // once simulated, never back among the resting
+  if (b.kinematic)
+    b.body->forceActivationState(ISLAND_SLEEPING);
+  else
+    b.body->activate(true);
+  if (wake) WakeAround(b.body.get());
+  if (b.kinematic && b.promoted) NoteMove(b);
+}
+
+void PhysicsWorld::Impl::Extract(BodyEntry& b) {
+  if (!b.body->getBroadphaseHandle()) return;
+  WakeAround(b.body.get());
+  RemoveObject(b.body.get());
+}
+
+// Puts the body at a placement without a jump in velocity.
+void PhysicsWorld::Impl::Place(BodyEntry& b, const btTransform& t) {
+  b.body->setCenterOfMassTransform(t);
+  b.body->setInterpolationWorldTransform(t);
+  b.motion->target = t;
+}
+
+// Node placement from a simulated body.
+void PhysicsWorld::Impl::WriteBack(BodyEntry& b) {
+  const btTransform& t = b.body->getWorldTransform();
+  Quat r = FromBt(t.getRotation()).Normalized();
+  if (!b.freezeRotation) b.node->SetRotation(r);
+  Quat nr = b.freezeRotation ? b.node->Rotation() : r;
+  b.node->SetPosition(FromBt(t.getOrigin()) - nr * b.Offset());
+  b.version = b.node->TransformVersion();
+}
+
+void PhysicsWorld::Impl::Bind(BodyEntry& b, ColliderEntry& c, bool nodeAlive) {
+  Extract(b);
+  btTransform at = b.body->getWorldTransform();
+  if (c.own) {
+    DropLone(c);
+  }
+  b.collider = &c;
+  c.body = &b;
+  b.promoted = b.promoted || c.promoted;
+  Configure(b);
+  if (nodeAlive)
+    Place(b, Placement(b.node, c.offset));
+  else
+    Place(b, at);
+  Insert(b);
+  if (nodeAlive) b.version = b.node->TransformVersion();
+}
+
+void PhysicsWorld::Impl::Unbind(BodyEntry& b, bool nodeAlive) {
+  Extract(b);
+  ColliderEntry* c = b.collider;
+  btTransform at = b.body->getWorldTransform();
+  b.collider = nullptr;
+  if (c) c->body = nullptr;
+  Configure(b);
+  if (nodeAlive)
+    Place(b, Placement(b.node, {}));
+  else
+    Place(b, at);
+  Insert(b);
+}
+
+void PhysicsWorld::Impl::Dissolve(JointSet& set) {
+  for (auto& c : set.constraints) world.removeConstraint(c.get());
+  set.constraints.clear();
+  for (size_t i = 0; i < set.members.size(); ++i)
+    for (size_t j = 0; j < set.members.size(); ++j)
+      if (i != j) set.members[i]->body->setIgnoreCollisionCheck(set.members[j]->body.get(), false);
+  for (BodyEntry* m : set.members) m->body->activate(true);
+  set.members.clear();
+}
+
+void PhysicsWorld::Impl::DissolveJointsOf(const BodyEntry* b) {
+  for (size_t i = 0; i < joints.size();) {
+    auto& m = joints[i]->members;
+    if (std::find(m.begin(), m.end(), b) != m.end()) {
+      Dissolve(*joints[i]);
+      joints.erase(joints.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+// Colliders whose body did not come stand alone after all.
+void PhysicsWorld::Impl::FlushPending() {
+  for (ColliderEntry* c : pending)
+    if (!c->body && !c->own) MakeLone(*c, Placement(c->node, c->offset));
+  pending.clear();
+}
+
+// Parents before children, otherwise in list order. An insertion sort: the
+// lists are short, and std::stable_sort takes a buffer from the heap.
+void PhysicsWorld::Impl::SortByDepth(std::vector<BodyEntry*>& list) {
+  for (BodyEntry* b : list) b->depth = Depth(b->node);
+  for (size_t i = 1; i < list.size(); ++i) {
+    BodyEntry* b = list[i];
+    size_t j = i;
+    for (; j > 0 && b->depth < list[j - 1]->depth; --j) list[j] = list[j - 1];
+    list[j] = b;
+  }
+}
+
+void PhysicsWorld::Impl::WriteBackMoved() {
+  SortByDepth(moved);
+  for (BodyEntry* b : moved) {
+    b->queued = false;
+    if (!b->kinematic) WriteBack(*b);
+  }
+  moved.clear();
+  for (BodyEntry* b : kinematicMoves) {
+    b->moveTarget = false;
+    const btTransform& t = b->body->getWorldTransform();
+    b->node->SetPosition(FromBt(t.getOrigin()) - b->node->Rotation() * b->Offset());
+    b->version = b->node->TransformVersion();
+  }
+  kinematicMoves.clear();
+}
+
+// --- the facade's body operations
+
+Vec3 PhysicsWorld::Velocity(const Rigidbody* rb) const {
+  auto* e = static_cast<const BodyEntry*>(rb->HostHandle());
+  return e ? FromBt(e->body->getLinearVelocity()) : rb->pendingVelocity;
+}
+
+void PhysicsWorld::SetVelocity(Rigidbody* rb, Vec3 v) {
+  auto* e = static_cast<BodyEntry*>(rb->HostHandle());
+  if (!e || e->kinematic) return;
+  e->body->setLinearVelocity(ToBt(v));
+  e->body->activate(true);
+}
+
+Vec3 PhysicsWorld::AngularVelocity(const Rigidbody* rb) const {
+  auto* e = static_cast<const BodyEntry*>(rb->HostHandle());
+  return e ? FromBt(e->body->getAngularVelocity()) : rb->pendingAngular;
+}
+
+void PhysicsWorld::SetAngularVelocity(Rigidbody* rb, Vec3 w) {
+  auto* e = static_cast<BodyEntry*>(rb->HostHandle());
+  if (!e || e->kinematic || e->freezeRotation) return;
+  e->body->setAngularVelocity(ToBt(w));
+  e->body->activate(true);
+}
+
+void PhysicsWorld::AddForce(Rigidbody* rb, Vec3 f, ForceMode mode) {
+  auto* e = static_cast<BodyEntry*>(rb->HostHandle());
+  if (!e || e->kinematic) return;
+  btRigidBody* body = e->body.get();
+  float m = std::max(e->mass, 1e-4f);
+  switch (mode) {
+    case ForceMode::VelocityChange:
+      body->setLinearVelocity(body->getLinearVelocity() + ToBt(f));
+      break;
+    case ForceMode::Impulse:
+      body->setLinearVelocity(body->getLinearVelocity() + ToBt(f / m));
+      break;
+    case ForceMode::Force:
+      body->applyCentralForce(ToBt(f));
+      break;
+    case ForceMode::Acceleration:
+      body->applyCentralForce(ToBt(f * m));
+      break;
+  }
+  body->activate(true);
+}
+
+void PhysicsWorld::MovePosition(Rigidbody* rb, Vec3 p) {
+  auto* e = static_cast<BodyEntry*>(rb->HostHandle());
+  if (!e) return;
+  if (e->kinematic) {
+    e->moveTarget = true;
+    e->target = p;
+    impl_->Visit(*e);
+  } else {
+    e->node->SetPosition(p);  // teleported before the next step, keeping its velocity
+  }
+}
+
+void PhysicsWorld::JoinBodies(const void* owner, const std::vector<Rigidbody*>& members,
+                              const std::vector<PhysicsJointDef>& defs) {
+  Impl& m = *impl_;
+  ReleaseJoints(owner);
+  auto set = std::make_unique<JointSet>();
+  set->owner = owner;
+  auto entryOf = [this](Rigidbody* rb) -> BodyEntry* {
+    auto* e = rb ? static_cast<BodyEntry*>(rb->HostHandle()) : nullptr;
+    return e && e->world == this ? e : nullptr;
+  };
+  for (Rigidbody* rb : members)
+    if (BodyEntry* e = entryOf(rb))
+      if (std::find(set->members.begin(), set->members.end(), e) == set->members.end())
+        set->members.push_back(e);
+  for (BodyEntry* x : set->members)
+    for (BodyEntry* y : set->members)
+      if (x != y) x->body->setIgnoreCollisionCheck(y->body.get(), true);
+  for (const PhysicsJointDef& d : defs) {
+    BodyEntry* a = entryOf(d.a);
+    BodyEntry* b = entryOf(d.b);
+    if (!a || !b || a == b) continue;
+    if (std::find(set->members.begin(), set->members.end(), a) == set->members.end() ||
+        std::find(set->members.begin(), set->members.end(), b) == set->members.end())
+      continue;
+    btVector3 p = ToBt(d.worldPivot);
+    btVector3 pa = a->body->getCenterOfMassTransform().inverse() * p;
+    btVector3 pb = b->body->getCenterOfMassTransform().inverse() * p;
+    auto c = std::make_unique<btPoint2PointConstraint>(*a->body, *b->body, pa, pb);
+    m.world.addConstraint(c.get(), true);
+    set->constraints.push_back(std::move(c));
+  }
+  for (BodyEntry* x : set->members) x->body->activate(true);
+  m.joints.push_back(std::move(set));
+}
+
+void PhysicsWorld::ReleaseJoints(const void* owner) {
+  Impl& m = *impl_;
+  for (size_t i = 0; i < m.joints.size();) {
+    if (m.joints[i]->owner == owner) {
+      m.Dissolve(*m.joints[i]);
+      m.joints.erase(m.joints.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+void PhysicsWorld::PutNodesOnBodies(const std::vector<Rigidbody*>& list) {
+  std::vector<BodyEntry*>& es = impl_->putBack;
+  es.clear();
+  for (Rigidbody* rb : list) {
+    auto* e = rb ? static_cast<BodyEntry*>(rb->HostHandle()) : nullptr;
+    if (e && e->world == this && !e->kinematic) es.push_back(e);
+  }
+  Impl::SortByDepth(es);
+  for (BodyEntry* e : es)
+    if (e->node->TransformVersion() != e->version) Impl::WriteBack(*e);
+}
+
+size_t PhysicsWorld::JointCount() const {
+  size_t n = 0;
+  for (const auto& s : impl_->joints) n += s->constraints.size();
+  return n;
+}
+
+}  // namespace platform

@@ -1,0 +1,363 @@
+#include <utility>
+
+#include "platform/physics/PhysicsWorldImpl.h"
+
+namespace platform {
+
+using namespace bullet;
+
+namespace {
+
+struct WakeCallback : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!o->isStaticOrKinematicObject()) o->activate(true);
+    return true;
+  }
+};
+
+}  // namespace
+
+NodeWatch& PhysicsWorld::Impl::WatchOf(Node* n) {
+  auto& w = watches[n];
+  if (!w) {
+    w = std::make_unique<NodeWatch>();
+    w->dirtyList = &dirtyNodes;
+    w->node = n;
+    n->SetPlacementWatch(w.get());
+  }
+  return *w;
+}
+
+// The node of an entry that leaves forgets the watch once it has no entries.
+void PhysicsWorld::Impl::Unwatch(NodeWatch* w) {
+  if (!w || !w->bodies.empty() || !w->colliders.empty()) return;
+  if (w->node->GetPlacementWatch() == w) w->node->SetPlacementWatch(nullptr);
+  if (w->dirty) std::erase(dirtyNodes, w);
+  watches.erase(w->node);
+}
+
+void PhysicsWorld::Impl::Watch(BodyEntry& b) {
+  b.watch = &WatchOf(b.node);
+  b.watch->bodies.push_back(&b);
+}
+
+void PhysicsWorld::Impl::Watch(ColliderEntry& c) {
+  c.watch = &WatchOf(c.node);
+  c.watch->colliders.push_back(&c);
+}
+
+void PhysicsWorld::Impl::Unwatch(BodyEntry& b) {
+  if (b.listed) std::erase(bodyVisits, &b);
+  std::erase(simulated, &b);
+  if (NodeWatch* w = std::exchange(b.watch, nullptr)) {
+    std::erase(w->bodies, &b);
+    Unwatch(w);
+  }
+}
+
+void PhysicsWorld::Impl::Unwatch(ColliderEntry& c) {
+  if (c.listed) std::erase(colliderVisits, &c);
+  if (NodeWatch* w = std::exchange(c.watch, nullptr)) {
+    std::erase(w->colliders, &c);
+    Unwatch(w);
+  }
+}
+
+void PhysicsWorld::Impl::Visit(BodyEntry& b) {
+  if (b.listed) return;
+  b.listed = true;
+  bodyVisits.push_back(&b);
+}
+
+void PhysicsWorld::Impl::Visit(ColliderEntry& c) {
+  if (c.listed) return;
+  c.listed = true;
+  colliderVisits.push_back(&c);
+}
+
+// Moved nodes' entries join the visits. A node whose bodies are already past
+// (moved by the write-back of a parent body) stays dirty for the next step.
+void PhysicsWorld::Impl::TakeDirtyNodes(bool bodiesToo) {
+  size_t kept = 0;
+  for (NodeWatch* w : dirtyNodes) {
+    for (ColliderEntry* c : w->colliders) Visit(*c);
+    if (bodiesToo) {
+      for (BodyEntry* b : w->bodies) Visit(*b);
+    } else if (!w->bodies.empty()) {
+      dirtyNodes[kept++] = w;
+      continue;
+    }
+    w->dirty = false;
+  }
+  dirtyNodes.resize(kept);
+}
+
+// Resting objects live in the broadphase alone, out of the world's object
+// list that Bullet walks in every step: a track of still cubes costs the step
+// nothing, while rays, pairs with moving objects and contacts still find them.
+void PhysicsWorld::Impl::AddObject(btCollisionObject* o, int group, int mask, bool resting) {
+  if (auto* e = static_cast<const ColliderEntry*>(o->getUserPointer()); e && e->trigger)
+    group |= kTriggerMark;
+  if (!resting) {
+    if (auto* rb = btRigidBody::upcast(o))
+      world.addRigidBody(rb, group, mask);
+    else
+      world.addCollisionObject(o, group, mask);
+    return;
+  }
+  btVector3 mn, mx;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+  o->setWorldArrayIndex(-1);
+  o->setIslandTag(-1);
+  o->setCompanionId(-1);
+  o->setBroadphaseHandle(broadphase.createProxy(mn, mx, o->getCollisionShape()->getShapeType(), o,
+                                                group, mask, &dispatcher));
+  ++outside;
+  ++arrivals;
+  lastArrival = stepNo;
+}
+
+void PhysicsWorld::Impl::RemoveObject(btCollisionObject* o) {
+  btBroadphaseProxy* p = o->getBroadphaseHandle();
+  if (!p) return;
+  if (o->getWorldArrayIndex() >= 0) {
+    if (auto* rb = btRigidBody::upcast(o))
+      world.removeRigidBody(rb);
+    else
+      world.removeCollisionObject(o);
+    return;
+  }
+  broadphase.getOverlappingPairCache()->cleanProxyFromPairs(p, &dispatcher);
+  broadphase.destroyProxy(p, &dispatcher);
+  o->setBroadphaseHandle(nullptr);
+  --outside;
+}
+
+void PhysicsWorld::Impl::WakeAround(btVector3 mn, btVector3 mx) {
+  if (!running) return;  // nothing sleeps before the first step
+  btVector3 pad(0.05f, 0.05f, 0.05f);
+  mn -= pad;
+  mx += pad;
+  // Only bodies under forces wake; when they are few, looking at each beats a walk of the tree.
+  if (simulated.size() > kDirectWakeLimit) {
+    WakeCallback cb;
+    broadphase.aabbTest(mn, mx, cb);
+    return;
+  }
+  for (BodyEntry* b : simulated) {
+    const btBroadphaseProxy* p = b->body->getBroadphaseHandle();
+    if (p && TestAabbAgainstAabb2(mn, mx, p->m_aabbMin, p->m_aabbMax)) b->body->activate(true);
+  }
+}
+
+void PhysicsWorld::Impl::WakeAround(const btCollisionObject* o) {
+  btVector3 mn, mx;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+  WakeAround(mn, mx);
+}
+
+void PhysicsWorld::Impl::NoteMove(ColliderEntry& c) {
+  c.lastMove = stepNo;
+  if (!c.awake) {
+    c.awake = true;
+    awakeColliders.push_back(&c);
+  }
+}
+
+void PhysicsWorld::Impl::NoteMove(BodyEntry& b) {
+  b.lastMove = stepNo;
+  if (!b.awake) {
+    b.awake = true;
+    awakeBodies.push_back(&b);
+  }
+}
+
+void PhysicsWorld::Impl::Promote(BodyEntry& b) {
+  if (b.promoted) return;
+  bool inWorld = b.body->getBroadphaseHandle() != nullptr;
+  if (inWorld) Extract(b);
+  b.promoted = true;
+  Configure(b);
+  if (inWorld) Insert(b);
+}
+
+// Back to rest: a kinematic body that stayed still is static to Bullet again
+// and, like a lone collider at rest, no longer pairs with other resting objects
+// (their overlaps carry on, see FindTriggerEnters). Nothing moved, so nothing wakes.
+void PhysicsWorld::Impl::Demote(BodyEntry& b) {
+  b.promoted = false;
+  if (b.collider) b.collider->promoted = false;
+  if (!b.body->getBroadphaseHandle()) return;
+  RemoveObject(b.body.get());
+  b.body->setLinearVelocity(btVector3(0, 0, 0));
+  b.body->setAngularVelocity(btVector3(0, 0, 0));
+  Configure(b);
+  Insert(b, false);
+}
+
+void PhysicsWorld::Impl::Demote(ColliderEntry& c) {
+  c.promoted = false;
+  if (!c.own || !c.own->getBroadphaseHandle()) return;
+  RemoveObject(c.own.get());
+  AddObject(c.own.get(), kResting, kRestingMask, true);
+}
+
+// Proxies join Bullet's tree of still objects one by one, two steps after
+// they arrive; a track laid out in a row makes a deep tree that rays and moving
+// objects then walk. A batch of arrivals rebuilds it balanced, once.
+void PhysicsWorld::Impl::RebuildTreeAfterArrivals() {
+  if (arrivals < 64 || arrivals * 8 < outside || stepNo - lastArrival < 3) return;
+  broadphase.optimize();
+  arrivals = 0;
+}
+
+void PhysicsWorld::Impl::RestStillOnes() {
+  for (size_t i = 0; i < awakeBodies.size();) {
+    BodyEntry& b = *awakeBodies[i];
+    bool moving = b.moveTarget || stepNo - b.lastMove < kStepsToRest;
+    if (b.promoted && b.kinematic && moving) {
+      ++i;
+      continue;
+    }
+    if (b.promoted && b.kinematic) Demote(b);
+    b.awake = false;
+    awakeBodies[i] = awakeBodies.back();
+    awakeBodies.pop_back();
+  }
+  for (size_t i = 0; i < awakeColliders.size();) {
+    ColliderEntry& c = *awakeColliders[i];
+    bool lone = !c.body && c.own;
+    if (lone && c.promoted && stepNo - c.lastMove < kStepsToRest) {
+      ++i;
+      continue;
+    }
+    if (lone && c.promoted) Demote(c);
+    c.awake = false;
+    awakeColliders[i] = awakeColliders.back();
+    awakeColliders.pop_back();
+  }
+}
+
+bool PhysicsWorld::Impl::Resting(const ColliderEntry* e) {
+  if (e->body) return e->body->kinematic && !e->body->promoted;
+  return e->own && !e->promoted;
+}
+
+void PhysicsWorld::Impl::Promote(ColliderEntry& c) {
+  if (c.promoted) return;
+  c.promoted = true;
+  if (!c.own || !c.own->getBroadphaseHandle()) return;
+  RemoveObject(c.own.get());
+  AddObject(c.own.get(), kMoving, kMovingMask, false);
+}
+
+// Contact points remembered from before a teleport would drag and spin the
+// body; its contacts are found afresh in the step.
+void PhysicsWorld::Impl::ForgetContactsOfTeleported() {
+  // The mark sits on Bullet's own objects, so the walk over every manifold
+  // reads nothing of ours.
+  for (BodyEntry* b : teleported) b->body->setUserIndex2(kTeleported);
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    btPersistentManifold* pm = dispatcher.getManifoldByIndexInternal(i);
+    if (pm->getBody0()->getUserIndex2() == kTeleported ||
+        pm->getBody1()->getUserIndex2() == kTeleported)
+      pm->clearManifold();
+  }
+  for (BodyEntry* b : teleported) b->body->setUserIndex2(0);
+  teleported.clear();
+}
+
+void PhysicsWorld::Impl::PushPlacements() {
+  TakeDirtyNodes(true);
+  for (BodyEntry* b : simulated) Visit(*b);
+  for (BodyEntry* bp : bodyVisits) {
+    BodyEntry& b = *bp;
+    b.listed = false;
+    if (!b.kinematic && SettingsChanged(b)) {
+      ReadSettings(b);
+      Configure(b);
+      b.body->activate(true);
+    }
+    if (b.moveTarget) {
+      Quat r = b.node->Rotation();
+      b.motion->target = btTransform(ToBt(r), ToBt(b.target + r * b.Offset()));
+      Promote(b);
+      NoteMove(b);
+      b.body->activate(true);
+      kinematicMoves.push_back(&b);
+      continue;
+    }
+    uint64_t v = b.node->TransformVersion();
+    if (v == b.version) continue;
+    if (!b.kinematic && b.rb->drivenBySimulation) {
+      WriteBack(b);  // the simulation keeps the node
+      continue;
+    }
+    b.version = v;
+    if (b.collider && ShapeStale(*b.collider)) {
+      Extract(b);
+      BuildShape(*b.collider);
+      Configure(b);
+      Place(b, Placement(b.node, b.Offset()));
+      Insert(b);
+      b.version = b.node->TransformVersion();
+      continue;
+    }
+    btTransform t = Placement(b.node, b.Offset());
+    if (b.kinematic) {
+      b.motion->target = t;  // Bullet moves it there in the step, with the velocity that takes
+      Promote(b);
+      NoteMove(b);
+      b.body->activate(true);
+    } else {
+      Vec3 lv = FromBt(b.body->getLinearVelocity());
+      Vec3 av = FromBt(b.body->getAngularVelocity());
+      Place(b, t);
+      b.body->setLinearVelocity(ToBt(lv));
+      b.body->setAngularVelocity(ToBt(av));
+      b.body->activate(true);
+      teleported.push_back(&b);  // a body is visited once a step, so listed once
+    }
+  }
+  bodyVisits.clear();
+  if (!teleported.empty()) ForgetContactsOfTeleported();
+  TakeDirtyNodes(false);
+  for (ColliderEntry* cp : colliderVisits) {
+    ColliderEntry& c = *cp;
+    c.listed = false;
+    if (c.body || !c.own) continue;
+    uint64_t v = c.node->TransformVersion();
+    if (v == c.version) continue;
+    c.version = v;
+    if (ShapeStale(c)) {
+      DropLone(c);
+      BuildShape(c);
+      Promote(c);
+      MakeLone(c, Placement(c.node, c.offset));
+      continue;
+    }
+    btVector3 fromMin, fromMax;
+    c.own->getCollisionShape()->getAabb(c.own->getWorldTransform(), fromMin, fromMax);
+    btTransform t = Placement(c.node, c.offset);
+    c.own->setWorldTransform(t);
+    c.own->setInterpolationWorldTransform(t);
+    Promote(c);
+    NoteMove(c);
+    world.updateSingleAabb(c.own.get());
+    btVector3 toMin, toMax;
+    c.own->getCollisionShape()->getAabb(t, toMin, toMax);
+    // A short move wakes what is around its path at once; a jump, both ends.
+    if (TestAabbAgainstAabb2(fromMin, fromMax, toMin, toMax)) {
+      fromMin.setMin(toMin);
+      fromMax.setMax(toMax);
+      WakeAround(fromMin, fromMax);
+    } else {
+      WakeAround(fromMin, fromMax);
+      WakeAround(toMin, toMax);
+    }
+  }
+  colliderVisits.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/PhysicsWorldImpl.h"
+
+namespace platform {
+
+using namespace bullet;
+
+namespace {
+
+// Separating-axis test of two boxes, each given by its centre frame and half extents.
+bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform& tb,
+                  const btVector3& hb) {
+  const btMatrix3x3& A = ta.getBasis();
+  const btMatrix3x3& B = tb.getBasis();
+  float R[3][3], AR[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      R[i][j] = A.getColumn(i).dot(B.getColumn(j));
+      AR[i][j] = std::fabs(R[i][j]) + 1e-6f;
+    }
+  btVector3 d = tb.getOrigin() - ta.getOrigin();
+  float t[3] = {d.dot(A.getColumn(0)), d.dot(A.getColumn(1)), d.dot(A.getColumn(2))};
+  float a[3] = {ha.x(), ha.y(), ha.z()};
+  float b[3] = {hb.x(), hb.y(), hb.z()};
+  for (int i = 0; i < 3; ++i) {
+    float rb = b[0] * AR[i][0] + b[1] * AR[i][1] + b[2] * AR[i][2];
+    if (std::fabs(t[i]) >= a[i] + rb - kTouch) return false;
+  }
+  for (int j = 0; j < 3; ++j) {
+    float ra = a[0] * AR[0][j] + a[1] * AR[1][j] + a[2] * AR[2][j];
+    float tj = t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j];
+    if (std::fabs(tj) >= ra + b[j] - kTouch) return false;
+  }
+  // Edge-edge axes; degenerate ones (parallel edges) never separate.
+  for (int i = 0; i < 3; ++i) {
+    int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      float ra = a[i1] * AR[i2][j] + a[i2] * AR[i1][j];
+      float rb = b[j1] * AR[i][j2] + b[j2] * AR[i][j1];
+      float tl = t[i2] * R[i1][j] - t[i1] * R[i2][j];
+      if (std::fabs(tl) > ra + rb) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::FindTriggerEnters() {
+  current.clear();
+  btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) {
+    const btBroadphaseProxy* pa = pairs[i].m_pProxy0;
+    const btBroadphaseProxy* pb = pairs[i].m_pProxy1;
+    if (!((pa->m_collisionFilterGroup | pb->m_collisionFilterGroup) & kTriggerMark)) continue;
+    auto* oa = static_cast<btCollisionObject*>(pa->m_clientObject);
+    auto* ob = static_cast<btCollisionObject*>(pb->m_clientObject);
+    auto* ea = static_cast<ColliderEntry*>(oa->getUserPointer());
+    auto* eb = static_cast<ColliderEntry*>(ob->getUserPointer());
+    if (!ea || !eb || (!ea->trigger && !eb->trigger) || ea->node == eb->node) continue;
+    if (!BoxesOverlap(oa->getWorldTransform(), ea->shape->getHalfExtentsWithMargin(),
+                      ob->getWorldTransform(), eb->shape->getHalfExtentsWithMargin()))
+      continue;
+    if (ea->serial > eb->serial) std::swap(ea, eb);
+    current.push_back({(uint64_t(ea->serial) << 32) | eb->serial, ea, eb});
+  }
+  // Two resting objects make no broadphase pair, yet neither has moved since
+  // they last overlapped: their overlap goes on.
+  for (const PairState& p : overlaps)
+    if (Resting(p.a) && Resting(p.b) && (p.a->trigger || p.b->trigger)) current.push_back(p);
+  std::sort(current.begin(), current.end(),
+            [](const PairState& x, const PairState& y) { return x.key < y.key; });
+  current.erase(std::unique(current.begin(), current.end(),
+                            [](const PairState& x, const PairState& y) { return x.key == y.key; }),
+                current.end());
+  // Pairs overlapping now and not after the last step have just entered.
+  size_t j = 0;
+  for (const PairState& p : current) {
+    while (j < overlaps.size() && overlaps[j].key < p.key) ++j;
+    if (j < overlaps.size() && overlaps[j].key == p.key) continue;
+    events.push_back({Ref<Collider>(p.a->collider), Ref<Collider>(p.b->collider)});
+  }
+  overlaps.swap(current);
+}
+
+void PhysicsWorld::DispatchContacts() {
+  if (impl_->events.empty()) return;
+  // Handlers may disable colliders, load scenes or end this world: work from a copy.
+  // The two buffers keep their capacity, so a steady game allocates nothing here.
+  std::vector<TriggerEvent>& batch = impl_->dispatching;
+  batch.clear();
+  batch.swap(impl_->events);
+  std::vector<Ref<Component>>& comps = impl_->receivers;
+  auto deliver = [&comps](Collider* to, Collider* other) {
+    comps.clear();
+    for (const auto& c : to->GetNode()->Components()) comps.emplace_back(c.get());
+    Ref<Collider> otherRef(other);
+    for (auto& r : comps) {
+      Component* c = r.Get();
+      Collider* o = otherRef.Get();
+      if (!o) return;
+      if (c && c->IsActiveAndEnabled()) c->OnTriggerEnter(*o);
+    }
+  };
+  for (TriggerEvent& e : batch) {
+    if (Collider* a = e.a.Get())
+      if (Collider* b = e.b.Get()) deliver(a, b);
+    if (Collider* b = e.b.Get())
+      if (Collider* a = e.a.Get()) deliver(b, a);
+  }
+}
+
+}  // namespace platform

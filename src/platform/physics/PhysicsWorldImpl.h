@@ -1,0 +1,272 @@
+// The inside of the physics world, shared by its sources (not part of its
+// interface): the entries kept for colliders and bodies, what Bullet is told
+// about them, and the world's private state. Each source works on one concern:
+//   PhysicsWorld.cpp     the facade: making and ending the world, the step, registration
+//   PhysicsBodies.cpp    shapes, bodies, joints and their write-back to nodes
+//   PhysicsResting.cpp   resting objects, moved nodes and broadphase upkeep
+//   PhysicsTriggers.cpp  trigger overlaps and their notifications
+//   PhysicsQueries.cpp   ray casts
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Node.h"
+#include "platform/core/PlacementWatch.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace platform {
+
+class BoxCollider;
+
+namespace bullet {
+
+// Broadphase groups. Static colliders and kinematic bodies rest until code
+// first moves their node; two resting objects never make a pair, so a track
+// full of cubes lying still costs the broadphase nothing per step.
+constexpr int kResting = 1 << 0;
+constexpr int kMoving = 1 << 1;
+constexpr int kQuery = 1 << 2;
+
+// Marks the proxies of triggers (in no mask, so it changes no pairing): the
+// search for trigger overlaps skips other pairs without touching their objects.
+constexpr int kTriggerMark = 1 << 3;
+constexpr int kRestingMask = kMoving | kQuery;
+constexpr int kMovingMask = kResting | kMoving | kQuery;
+
+// Unbounded rays are this long.
+constexpr float kLongRay = 10000.0f;
+
+// Faces closer than this are touching, not overlapping.
+constexpr float kTouch = 1e-4f;
+constexpr float kMinHalfExtent = 1e-4f;
+
+// Steps a moved kinematic body or lone collider stays still before it rests again.
+constexpr uint64_t kStepsToRest = 10;
+
+// Stretch of a moving object's broadphase box ahead of it, in half extents.
+constexpr float kPrediction = 2.0f;
+
+// Bullet user index 2 of a body placed by code before this step.
+constexpr int kTeleported = 1;
+
+// Up to this many bodies under forces, waking looks at each instead of walking the tree.
+constexpr size_t kDirectWakeLimit = 32;
+
+inline btVector3 ToBt(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+inline Vec3 FromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Quat FromBt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
+
+struct PairState {
+  uint64_t key;
+  PhysicsWorld::ColliderEntry* a;
+  PhysicsWorld::ColliderEntry* b;
+};
+
+struct TriggerEvent {
+  Ref<Collider> a;
+  Ref<Collider> b;
+};
+
+struct JointSet {
+  const void* owner = nullptr;
+  std::vector<PhysicsWorld::BodyEntry*> members;
+  std::vector<std::unique_ptr<btTypedConstraint>> constraints;
+};
+
+}  // namespace bullet
+
+class BodyMotion;
+
+struct NodeWatch;
+
+struct PhysicsWorld::ColliderEntry {
+  PhysicsWorld* world = nullptr;
+  Collider* collider = nullptr;
+  BoxCollider* box = nullptr;
+  Node* node = nullptr;
+  uint32_t serial = 0;
+  bool trigger = false;
+  bool promoted = false;
+  BodyEntry* body = nullptr;               // set while this collider is a body's shape
+  std::unique_ptr<btCollisionObject> own;  // set while it stands alone
+  std::unique_ptr<btBoxShape> shape;
+  Vec3 size{}, center{}, scale{};  // what the shape was built from
+  Vec3 offset{};                   // box centre from the node origin, in the node's axes
+  uint64_t version = 0;
+  size_t slot = 0;
+  uint64_t lastMove = 0;  // step of the last move while promoted
+  bool awake = false;     // in the world's list of promoted objects that may rest again
+  bool listed = false;    // to be looked at before the next step
+  NodeWatch* watch = nullptr;
+};
+
+struct PhysicsWorld::BodyEntry {
+  PhysicsWorld* world = nullptr;
+  Rigidbody* rb = nullptr;
+  Node* node = nullptr;
+  std::unique_ptr<BodyMotion> motion;
+  std::unique_ptr<btRigidBody> body;
+  ColliderEntry* collider = nullptr;
+  uint64_t version = 0;
+  bool kinematic = false;
+  bool promoted = false;
+  bool queued = false;      // in the write-back list of this step
+  bool moveTarget = false;  // a kinematic MovePosition waits for the next step
+  Vec3 target{};
+  int depth = 0;
+  // Settings as last given to Bullet.
+  float mass = 1, drag = 0, angularDrag = 0;
+  bool gravity = true, freezeRotation = false;
+  size_t slot = 0;
+  uint64_t lastMove = 0;
+  bool awake = false;
+  bool listed = false;  // to be looked at before the next step
+  NodeWatch* watch = nullptr;
+
+  Vec3 Offset() const { return collider ? collider->offset : Vec3{}; }
+};
+
+// Kinematic bodies read their target here; Bullet reports simulated bodies that moved.
+class BodyMotion : public btMotionState {
+ public:
+  BodyMotion(PhysicsWorld::BodyEntry* e, std::vector<PhysicsWorld::BodyEntry*>* moved)
+      : entry_(e), moved_(moved) {}
+  btTransform target = btTransform::getIdentity();
+  void getWorldTransform(btTransform& t) const override { t = target; }
+  void setWorldTransform(const btTransform& t) override {
+    target = t;
+    if (!entry_->queued) {
+      entry_->queued = true;
+      moved_->push_back(entry_);
+    }
+  }
+
+ private:
+  PhysicsWorld::BodyEntry* entry_;
+  std::vector<PhysicsWorld::BodyEntry*>* moved_;
+};
+
+// The entries of one node; the node tells it when it moves, so that a step
+// looks at what moved instead of every body and collider of the track.
+struct NodeWatch final : PlacementWatch {
+  std::vector<NodeWatch*>* dirtyList = nullptr;
+  Node* node = nullptr;
+  std::vector<PhysicsWorld::BodyEntry*> bodies;
+  std::vector<PhysicsWorld::ColliderEntry*> colliders;
+  bool dirty = false;
+
+  void PlacementChanged(Node&) override {
+    if (dirty) return;
+    dirty = true;
+    dirtyList->push_back(this);
+  }
+};
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btEmptyShape empty;
+
+  std::vector<std::unique_ptr<ColliderEntry>> colliders;
+  std::vector<std::unique_ptr<BodyEntry>> bodies;
+  std::vector<BodyEntry*> moved;  // simulated bodies Bullet moved in this step
+  std::vector<BodyEntry*> kinematicMoves;
+  std::vector<BodyEntry*> teleported;
+  std::vector<ColliderEntry*> pending;               // waiting for the body on their node
+  std::vector<bullet::PairState> overlaps, current;  // sorted by key
+  std::vector<bullet::TriggerEvent> events;
+  std::vector<bullet::TriggerEvent> dispatching;  // the batch being delivered
+  std::vector<Ref<Component>> receivers;
+  std::vector<std::unique_ptr<bullet::JointSet>> joints;
+  // Promoted kinematic bodies and lone colliders; those left still go back to rest.
+  std::vector<BodyEntry*> awakeBodies;
+  std::vector<ColliderEntry*> awakeColliders;
+  // Nodes with entries; those moved since the last step; what the next step looks at.
+  std::unordered_map<const Node*, std::unique_ptr<NodeWatch>> watches;
+  std::vector<NodeWatch*> dirtyNodes;
+  std::vector<BodyEntry*> simulated;  // bodies under forces: their settings are read every step
+  std::vector<BodyEntry*> bodyVisits;
+  std::vector<BodyEntry*> putBack;  // PutNodesOnBodies' list
+  std::vector<ColliderEntry*> colliderVisits;
+  uint64_t stepNo = 0;
+  size_t outside = 0;   // resting objects in the broadphase alone
+  size_t arrivals = 0;  // resting proxies made since the tree was last rebuilt
+  uint64_t lastArrival = 0;
+  uint32_t nextSerial = 1;
+  // Objects that arrive once the world runs may overlap anything, so they never rest.
+  bool running = false;
+
+  Impl();
+
+  // --- shapes, bodies and joints (PhysicsBodies.cpp)
+  static btTransform Placement(const Node* n, Vec3 offset);
+  static void BuildShape(ColliderEntry& c);
+  static bool ShapeStale(const ColliderEntry& c);
+  static int LoneFlags(const ColliderEntry& c);
+  void MakeLone(ColliderEntry& c, const btTransform& at);
+  void DropLone(ColliderEntry& c);
+  void Configure(BodyEntry& b);
+  void ReadSettings(BodyEntry& b);
+  static bool SettingsChanged(const BodyEntry& b);
+  void Insert(BodyEntry& b, bool wake = true);
+  void Extract(BodyEntry& b);
+  static void Place(BodyEntry& b, const btTransform& t);
+  static void WriteBack(BodyEntry& b);
+  void Bind(BodyEntry& b, ColliderEntry& c, bool nodeAlive);
+  void Unbind(BodyEntry& b, bool nodeAlive);
+  void Dissolve(bullet::JointSet& set);
+  void DissolveJointsOf(const BodyEntry* b);
+  void FlushPending();
+  static void SortByDepth(std::vector<BodyEntry*>& list);
+  void WriteBackMoved();
+
+  // --- resting objects and broadphase upkeep (PhysicsResting.cpp)
+  NodeWatch& WatchOf(Node* n);
+  void Unwatch(NodeWatch* w);
+  void Watch(BodyEntry& b);
+  void Watch(ColliderEntry& c);
+  void Unwatch(BodyEntry& b);
+  void Unwatch(ColliderEntry& c);
+  void Visit(BodyEntry& b);
+  void Visit(ColliderEntry& c);
+  void TakeDirtyNodes(bool bodiesToo);
+  void AddObject(btCollisionObject* o, int group, int mask, bool resting);
+  void RemoveObject(btCollisionObject* o);
+  void WakeAround(btVector3 mn, btVector3 mx);
+  void WakeAround(const btCollisionObject* o);
+  void NoteMove(ColliderEntry& c);
+  void NoteMove(BodyEntry& b);
+  void Promote(BodyEntry& b);
+  void Demote(BodyEntry& b);
+  void Demote(ColliderEntry& c);
+  void RebuildTreeAfterArrivals();
+  void RestStillOnes();
+  static bool Resting(const ColliderEntry* e);
+  void Promote(ColliderEntry& c);
+  void ForgetContactsOfTeleported();
+  void PushPlacements();
+
+  // --- trigger overlaps (PhysicsTriggers.cpp)
+  void FindTriggerEnters();
+};
+
+}  // namespace platform
