@@ -139,7 +139,7 @@ void PhysicsWorld::Impl::Insert(BodyEntry& b, bool wake) {
 }
 
 void PhysicsWorld::Impl::Extract(BodyEntry& b) {
-  if (!b.body->getBroadphaseHandle()) return;
+  if (!Present(b.body.get())) return;
   WakeAround(b.body.get());
   RemoveObject(b.body.get());
 }
@@ -215,11 +215,16 @@ void PhysicsWorld::Impl::DissolveJointsOf(const BodyEntry* b) {
   }
 }
 
-// Colliders whose body did not come stand alone after all.
+// Colliders whose body did not come stand alone after all, bodies whose
+// collider did not come join shapeless, and the loaded track joins the broadphase.
 void PhysicsWorld::Impl::FlushPending() {
   for (ColliderEntry* c : pending)
     if (!c->body && !c->own) MakeLone(*c, Placement(c->node, c->offset));
   pending.clear();
+  for (BodyEntry* b : pendingBodies)
+    if (!Present(b->body.get())) Insert(*b);
+  pendingBodies.clear();
+  JoinArrivals();
 }
 
 // Parents before children, otherwise in list order. An insertion sort: the

@@ -1,3 +1,4 @@
+#include <numeric>
 #include <utility>
 
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -106,19 +107,71 @@ void PhysicsWorld::Impl::AddObject(btCollisionObject* o, int group, int mask, bo
       world.addCollisionObject(o, group, mask);
     return;
   }
-  btVector3 mn, mx;
-  o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
   o->setWorldArrayIndex(-1);
   o->setIslandTag(-1);
   o->setCompanionId(-1);
-  o->setBroadphaseHandle(broadphase.createProxy(mn, mx, o->getCollisionShape()->getShapeType(), o,
-                                                group, mask, &dispatcher));
   ++outside;
   ++arrivals;
   lastArrival = stepNo;
+  if (!running) {
+    arrivalQueue.push_back({o, group, mask});
+    o->setUserIndex3(static_cast<int>(arrivalQueue.size()));
+    return;
+  }
+  CreateProxy(o, group, mask);
+}
+
+void PhysicsWorld::Impl::CreateProxy(btCollisionObject* o, int group, int mask) {
+  btVector3 mn, mx;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+  o->setBroadphaseHandle(broadphase.createProxy(mn, mx, o->getCollisionShape()->getShapeType(), o,
+                                                group, mask, &dispatcher));
+}
+
+// A load lays the track out in a row; inserted in that order, each proxy
+// descends a tree that has become a list, and the load grows with the square
+// of the cubes. They join in a scattered order instead (a stride through the
+// queue coprime with its length), and the tree is then rebuilt balanced.
+void PhysicsWorld::Impl::JoinArrivals() {
+  size_t n = arrivalQueue.size();
+  if (n == 0) return;
+  size_t stride = std::max<size_t>(1, static_cast<size_t>(static_cast<double>(n) * 0.618));
+  while (std::gcd(stride, n) != 1) ++stride;
+  size_t joined = 0;
+  for (size_t i = 0, k = 0; i < n; ++i, k = (k + stride) % n) {
+    Arrival& a = arrivalQueue[k];
+    if (!a.object) continue;
+    a.object->setUserIndex3(0);
+    CreateProxy(a.object, a.group, a.mask);
+    ++joined;
+  }
+  arrivalQueue.clear();
+  if (joined >= 64) {
+    broadphase.optimize();
+    arrivals = 0;
+  }
+}
+
+void PhysicsWorld::Impl::SetGroup(btCollisionObject* o, int group) {
+  if (btBroadphaseProxy* p = o->getBroadphaseHandle())
+    p->m_collisionFilterGroup = group;
+  else if (Queued(o))
+    arrivalQueue[static_cast<size_t>(o->getUserIndex3() - 1)].group = group;
+}
+
+int PhysicsWorld::Impl::Group(const btCollisionObject* o) const {
+  if (const btBroadphaseProxy* p = o->getBroadphaseHandle()) return p->m_collisionFilterGroup;
+  if (Queued(o)) return arrivalQueue[static_cast<size_t>(o->getUserIndex3() - 1)].group;
+  return 0;
 }
 
 void PhysicsWorld::Impl::RemoveObject(btCollisionObject* o) {
+  if (Queued(o)) {
+    arrivalQueue[static_cast<size_t>(o->getUserIndex3() - 1)].object = nullptr;
+    o->setUserIndex3(0);
+    --outside;
+    return;
+  }
   btBroadphaseProxy* p = o->getBroadphaseHandle();
   if (!p) return;
   if (o->getWorldArrayIndex() >= 0) {
@@ -175,7 +228,7 @@ void PhysicsWorld::Impl::NoteMove(BodyEntry& b) {
 
 void PhysicsWorld::Impl::Promote(BodyEntry& b) {
   if (b.promoted) return;
-  bool inWorld = b.body->getBroadphaseHandle() != nullptr;
+  bool inWorld = Present(b.body.get());
   if (inWorld) Extract(b);
   b.promoted = true;
   Configure(b);
@@ -188,7 +241,7 @@ void PhysicsWorld::Impl::Promote(BodyEntry& b) {
 void PhysicsWorld::Impl::Demote(BodyEntry& b) {
   b.promoted = false;
   if (b.collider) b.collider->promoted = false;
-  if (!b.body->getBroadphaseHandle()) return;
+  if (!Present(b.body.get())) return;
   RemoveObject(b.body.get());
   b.body->setLinearVelocity(btVector3(0, 0, 0));
   b.body->setAngularVelocity(btVector3(0, 0, 0));
@@ -198,7 +251,7 @@ void PhysicsWorld::Impl::Demote(BodyEntry& b) {
 
 void PhysicsWorld::Impl::Demote(ColliderEntry& c) {
   c.promoted = false;
-  if (!c.own || !c.own->getBroadphaseHandle()) return;
+  if (!c.own || !Present(c.own.get())) return;
   RemoveObject(c.own.get());
   AddObject(c.own.get(), kResting, kRestingMask, true);
 }
@@ -247,7 +300,7 @@ bool PhysicsWorld::Impl::Resting(const ColliderEntry* e) {
 void PhysicsWorld::Impl::Promote(ColliderEntry& c) {
   if (c.promoted) return;
   c.promoted = true;
-  if (!c.own || !c.own->getBroadphaseHandle()) return;
+  if (!c.own || !Present(c.own.get())) return;
   RemoveObject(c.own.get());
   AddObject(c.own.get(), kMoving, kMovingMask, false);
 }

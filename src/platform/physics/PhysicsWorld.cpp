@@ -219,6 +219,17 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
   m.Watch(be);
   if (!be.kinematic) m.simulated.push_back(&be);
   rb->SetHostHandle(&be);
+  // A collider later on the node, about to be enabled, becomes the shape: the
+  // body joins the broadphase once, with it, instead of shapeless first.
+  if (!be.collider)
+    for (const auto& comp : be.node->Components()) {
+      auto* col = dynamic_cast<BoxCollider*>(comp.get());
+      if (col && !col->HostHandle() && col->Enabled() && !col->Host().enabledCalled &&
+          !col->Host().destroyed) {
+        m.pendingBodies.push_back(&be);
+        return;
+      }
+    }
   m.Insert(be);
 }
 
@@ -233,6 +244,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb, bool /*nodeAlive*/) {
   }
   btTransform at = e->body->getWorldTransform();
   m.Extract(*e);
+  std::erase(m.pendingBodies, e);
   std::erase(m.awakeBodies, e);
   m.Unwatch(*e);
   if (ColliderEntry* c = e->collider) {
@@ -256,9 +268,10 @@ void PhysicsWorld::SetTrigger(Collider* c, bool trigger) {
   e->trigger = trigger;
   btCollisionObject* o =
       e->body ? static_cast<btCollisionObject*>(e->body->body.get()) : e->own.get();
-  if (btBroadphaseProxy* p = o ? o->getBroadphaseHandle() : nullptr)
-    p->m_collisionFilterGroup = trigger ? (p->m_collisionFilterGroup | kTriggerMark)
-                                        : (p->m_collisionFilterGroup & ~kTriggerMark);
+  if (o) {
+    int group = impl_->Group(o);
+    impl_->SetGroup(o, trigger ? (group | kTriggerMark) : (group & ~kTriggerMark));
+  }
   if (e->body) {
     impl_->Configure(*e->body);
     e->body->body->activate(true);

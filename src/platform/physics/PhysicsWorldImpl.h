@@ -191,7 +191,15 @@ struct PhysicsWorld::Impl {
   std::vector<BodyEntry*> moved;  // simulated bodies Bullet moved in this step
   std::vector<BodyEntry*> kinematicMoves;
   std::vector<BodyEntry*> teleported;
-  std::vector<ColliderEntry*> pending;               // waiting for the body on their node
+  std::vector<ColliderEntry*> pending;    // waiting for the body on their node
+  std::vector<BodyEntry*> pendingBodies;  // waiting for the collider on their node
+  // Resting objects that arrived while the scene loads; they join the broadphase
+  // together (JoinArrivals). Bullet's user index 3 is an object's place here plus one.
+  struct Arrival {
+    btCollisionObject* object;
+    int group, mask;
+  };
+  std::vector<Arrival> arrivalQueue;
   std::vector<bullet::PairState> overlaps, current;  // sorted by key
   std::vector<bullet::TriggerEvent> events;
   std::vector<bullet::TriggerEvent> dispatching;  // the batch being delivered
@@ -251,6 +259,14 @@ struct PhysicsWorld::Impl {
   void TakeDirtyNodes(bool bodiesToo);
   void AddObject(btCollisionObject* o, int group, int mask, bool resting);
   void RemoveObject(btCollisionObject* o);
+  void CreateProxy(btCollisionObject* o, int group, int mask);
+  void JoinArrivals();
+  static bool Queued(const btCollisionObject* o) { return o->getUserIndex3() > 0; }
+  // In the broadphase, or about to join it.
+  static bool Present(const btCollisionObject* o) { return o->getBroadphaseHandle() || Queued(o); }
+  // The broadphase group of an object, or of its place in the queue.
+  void SetGroup(btCollisionObject* o, int group);
+  int Group(const btCollisionObject* o) const;
   void WakeAround(btVector3 mn, btVector3 mx);
   void WakeAround(const btCollisionObject* o);
   void NoteMove(ColliderEntry& c);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PhysicsTestScene.h"
+#include "platform/physics/Physics.h"
 
 using namespace platform;
 using stilts::test::BodyKind;
@@ -237,4 +238,58 @@ TEST_F(PhysicsTriggersTest, OverlapsOfObjectsThatCameToRestGoOnUntilOneMovesAway
   zone->SetPosition({0, 0, 0});
   h.Step(3);
   EXPECT_EQ(zoneLog->entered.size(), 3u) << "moving away ended it";
+}
+
+namespace {
+
+// A game cube as the prefab has it: the body is on the node before its collider.
+Node* PrefabCube(PhysicsTestScene& s, const std::string& name, Vec3 at) {
+  Node* n = s.scene.CreateNode(name);
+  n->SetPosition(at);
+  n->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* c = n->AddComponent<BoxCollider>();
+  c->size = {0.5f, 0.5f, 0.5f};
+  c->center = {0, 0.25f, 0};
+  c->isTrigger = true;
+  return n;
+}
+
+}  // namespace
+
+// A long track loaded at once joins the broadphase in one batch, out of track
+// order: every cube must still be there for rays and for a foot that walks the
+// row, and cubes changed or dropped before the first step must count as changed.
+TEST_F(PhysicsTriggersTest, ALongTrackLoadedAtOnceIsWholeForRaysAndForAWalkingFoot) {
+  constexpr int kCubes = 300;
+  Floor(0, {4, 1, 400});
+  Node* column = scene.CreateNode("Column");
+  Node* foot = Cube("Foot", {0, 0.05f, 0}, BodyKind::Kinematic, true, column);
+  auto* log = foot->AddComponent<TriggerLog>();
+  std::vector<Node*> cubes;
+  for (int i = 0; i < kCubes; ++i)
+    cubes.push_back(PrefabCube(*this, "Track" + std::to_string(i), {0, 0, 1.0f + i}));
+  h.Start();
+  // Before the first step: one cube leaves, one becomes solid (no enter), one is switched off.
+  h.Scene().Find("Track7")->SetActive(false);
+  cubes[8]->GetComponent<BoxCollider>()->SetIsTrigger(false);
+  cubes[9]->GetComponent<BoxCollider>()->SetEnabled(false);
+  EXPECT_EQ(World()->BodyCount(), static_cast<size_t>(kCubes + 1))
+      << "the floor, the foot and the cubes but one; the switched-off collider leaves its body";
+
+  RaycastHit hit;
+  for (int i = 0; i < kCubes; ++i) {
+    bool there = i != 7 && i != 9;
+    bool found = Physics::Raycast({0, 5, 1.0f + i}, {0, -1, 0}, hit);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(hit.node == cubes[static_cast<size_t>(i)], there) << "cube " << i;
+  }
+
+  Names expected;
+  for (int i = 0; i < kCubes; ++i)
+    if (i != 7 && i != 9) expected.push_back("Track" + std::to_string(i));
+  for (int frame = 0; frame < (kCubes + 2) * 10; ++frame) {
+    column->SetPosition(column->Position() + Vec3{0, 0, 0.1f});
+    h.Step();
+  }
+  EXPECT_EQ(log->entered, expected);
 }
