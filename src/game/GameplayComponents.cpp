@@ -5,6 +5,7 @@
 #include "game/BlockData.h"
 #include "game/BlockList.h"
 #include "game/BlockPicker.h"
+#include "game/CameraFollow.h"
 #include "game/ColorTags.h"
 #include "game/Tags.h"
 #include "platform/content/ComponentRegistry.h"
@@ -25,6 +26,7 @@ void RegisterGameplayComponents(platform::ComponentRegistry& registry) {
   registry.Register<BlockData>("BlockData");
   registry.Register<BlockList>("BlockList");
   registry.Register<BlockPicker>("BlockPicker");
+  registry.Register<CameraFollow>("CameraFollow");
 }
 
 }  // namespace stilts

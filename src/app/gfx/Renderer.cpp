@@ -159,9 +159,8 @@ void Renderer::DrawScene(int width, int height) {
   if (!cam || !Runtime::Exists()) return;
   Node* cn = cam->GetNode();
   Vec3 eye = cn->Position();
-  Mat4 vp = Mat4::Perspective(cam->fieldOfView, static_cast<float>(width) / std::max(height, 1),
-                              cam->nearClip, cam->farClip) *
-            Mat4::View(eye, cn->Rotation());
+  Mat4 vp =
+      cam->ViewProjection(static_cast<float>(width) / static_cast<float>(std::max(height, 1)));
   std::vector<Item> solid, clear;
   auto scan = [&](Scene* s) {
     if (!s) return;

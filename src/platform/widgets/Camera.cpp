@@ -43,4 +43,21 @@ Camera* Camera::Main() {
   return best;
 }
 
+Mat4 Camera::ViewProjection(float aspect) const {
+  const Node* n = GetNode();
+  return Mat4::Perspective(fieldOfView, aspect, nearClip, farClip) *
+         Mat4::View(n->Position(), n->Rotation());
+}
+
+bool Camera::WorldToScreen(Vec3 world, float width, float height, Vec2& screen) const {
+  const Mat4 vp = ViewProjection(width / std::max(height, 1.0f));
+  auto row = [&](int r) {
+    return vp.At(r, 0) * world.x + vp.At(r, 1) * world.y + vp.At(r, 2) * world.z + vp.At(r, 3);
+  };
+  const float w = row(3);
+  if (w <= 1e-6f) return false;
+  screen = {(row(0) / w * 0.5f + 0.5f) * width, (0.5f - row(1) / w * 0.5f) * height};
+  return true;
+}
+
 }  // namespace platform

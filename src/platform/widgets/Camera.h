@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/math/Color.h"
+#include "platform/math/Math.h"
 
 namespace platform {
 
@@ -16,6 +17,12 @@ class Camera : public Component {
   // The enabled camera tagged "MainCamera" (the active scene's first), else the first
   // enabled one, in the order they were enabled.
   static Camera* Main();
+
+  // Projection times view, as the picture is drawn at this width / height.
+  Mat4 ViewProjection(float aspect) const;
+  // Where a world point lands in a picture of width x height pixels (y down);
+  // false when it is behind the camera.
+  bool WorldToScreen(Vec3 world, float width, float height, Vec2& screen) const;
 
   void OnEnable() override;
   void OnDisable() override;

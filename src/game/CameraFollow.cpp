@@ -1,0 +1,104 @@
+#include "game/CameraFollow.h"
+
+#include <cmath>
+
+#include "platform/core/Node.h"
+#include "platform/math/Math.h"
+#include "platform/services/Time.h"
+
+namespace stilts {
+
+using platform::Quat;
+using platform::Vec3;
+
+namespace {
+
+// a - b wrapped into (-180, 180].
+float DeltaAngle(float a, float b) {
+  float d = std::fmod(a - b, 360.0f);
+  if (d > 180.0f) d -= 360.0f;
+  if (d <= -180.0f) d += 360.0f;
+  return d;
+}
+
+float YawOf(Vec3 forward) {
+  if (std::fabs(forward.x) < 1e-6f && std::fabs(forward.z) < 1e-6f) return 0;
+  return std::atan2(forward.x, forward.z) * platform::kRad2Deg;
+}
+
+}  // namespace
+
+float CameraFollow::SmoothDamp(float current, float target, float& velocity, float smoothTime,
+                               float dt) {
+  if (dt <= 0) return current;
+  if (smoothTime <= 1e-4f) {
+    velocity = 0;
+    return target;
+  }
+  const float omega = 2.0f / smoothTime;
+  const float x = omega * dt;
+  const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  const float change = current - target;
+  const float temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * decay;
+  return target + (change + temp) * decay;
+}
+
+float CameraFollow::TargetHeight() const {
+  const platform::Node* t = Target.Get();
+  return t ? t->LocalPosition().y : _baseHeight;
+}
+
+float CameraFollow::ParentYaw() const {
+  const platform::Node* p = GetNode()->Parent();
+  return p ? YawOf(p->Forward()) : 0;
+}
+
+void CameraFollow::Snap() {
+  _height = HeightScale * (TargetHeight() - _baseHeight);
+  _heightVelocity = 0;
+  _yaw = ParentYaw();
+  _yawVelocity = 0;
+  platform::Node* n = GetNode();
+  Vec3 p = n->LocalPosition();
+  n->SetLocalPosition({p.x, _height, p.z});
+  n->SetRotation(Quat::Euler(0, _yaw, 0));
+}
+
+void CameraFollow::Start() {
+  _baseHeight = Target ? Target->LocalPosition().y : 0;
+  _started = true;
+  Snap();
+}
+
+void CameraFollow::LateUpdate() {
+  if (!_started) Start();
+  const float dt = platform::Time::DeltaTime();
+  if (dt <= 0) return;
+  const float goal = HeightScale * (TargetHeight() - _baseHeight);
+  const float before = _height;
+  _height = SmoothDamp(_height, goal, _heightVelocity, HeightSmoothTime, dt);
+  if (MaxLag >= 0 && std::fabs(_height - goal) > MaxLag) {
+    // Dragged along at the goal's pace; the ease takes over again from that speed.
+    _height = goal + (_height > goal ? MaxLag : -MaxLag);
+    _heightVelocity = (_height - before) / dt;
+  }
+  // The heading eases along the short way round from where it is.
+  const float yawGoal = _yaw + DeltaAngle(ParentYaw(), _yaw);
+  _yaw = SmoothDamp(_yaw, yawGoal, _yawVelocity, TurnSmoothTime, dt);
+  _yaw = std::fmod(_yaw, 360.0f);
+  platform::Node* n = GetNode();
+  Vec3 p = n->LocalPosition();
+  n->SetLocalPosition({p.x, _height, p.z});
+  n->SetRotation(Quat::Euler(0, _yaw, 0));
+}
+
+void CameraFollow::Describe(platform::ComponentType<CameraFollow>& t) {
+  t.Field("Target", &CameraFollow::Target)
+      .Field("HeightScale", &CameraFollow::HeightScale)
+      .Field("HeightSmoothTime", &CameraFollow::HeightSmoothTime)
+      .Field("TurnSmoothTime", &CameraFollow::TurnSmoothTime)
+      .Field("MaxLag", &CameraFollow::MaxLag);
+}
+
+}  // namespace stilts
