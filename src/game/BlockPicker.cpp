@@ -10,6 +10,7 @@
 #include "game/BlockList.h"
 #include "game/CustomTags.h"
 #include "game/GameCamera.h"
+#include "game/LastStep.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Node.h"
 #include "platform/math/Bounds.h"
@@ -258,7 +259,9 @@ void BlockPicker::FinishStep(Node* step) {
   GameControl* gc = GameControl::Inst.Get();
   step->SetTag("Untagged");
   gc->GameEnding();
-  if (BlockList && BlockList->CheckCubeNum(1))
+  // The top step wins with cubes to spare: past it there is nothing to stand on.
+  const bool top = step->GetComponent<LastStep>() != nullptr;
+  if (!top && BlockList && BlockList->CheckCubeNum(1))
     PopItem(1, false);
   else
     gc->GamePass();

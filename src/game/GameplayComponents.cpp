@@ -7,6 +7,7 @@
 #include "game/BlockPicker.h"
 #include "game/CameraFollow.h"
 #include "game/ColorTags.h"
+#include "game/LastStep.h"
 #include "game/Tags.h"
 #include "platform/content/ComponentRegistry.h"
 
@@ -27,6 +28,7 @@ void RegisterGameplayComponents(platform::ComponentRegistry& registry) {
   registry.Register<BlockList>("BlockList");
   registry.Register<BlockPicker>("BlockPicker");
   registry.Register<CameraFollow>("CameraFollow");
+  registry.Register<LastStep>("LastStep");
 }
 
 }  // namespace stilts

@@ -247,14 +247,15 @@ class Layout {
       float h = kCube * static_cast<float>(k);
       Vec3 size{w, h, TrackGenerator::kStepDepth};
       Vec3 centre{0, h / 2, TrackGenerator::kStepDepth / 2};
+      Json parts = Json::array({{{"type", "BlockData"}, {"Tag", "End"}, {"TagColor", "None"}},
+                                {{"type", "Rigidbody"}, {"isKinematic", true}},
+                                Collider(size, centre, true),
+                                Box(size, centre, kShades[(k - 1) % 9])});
+      if (k == p.count) parts.push_back({{"type", "LastStep"}});
       steps.push_back(
           {{"name", "End" + std::to_string(k)},
            {"position", V({0, 0, TrackGenerator::kStepDepth * static_cast<float>(k - 1)})},
-           {"components",
-            Json::array({{{"type", "BlockData"}, {"Tag", "End"}, {"TagColor", "None"}},
-                         {{"type", "Rigidbody"}, {"isKinematic", true}},
-                         Collider(size, centre, true),
-                         Box(size, centre, kShades[(k - 1) % 9])})}});
+           {"components", parts}});
     }
     group["children"] = steps;
     out_.push_back(group);

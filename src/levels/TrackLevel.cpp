@@ -130,6 +130,13 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
       r.ExpectWords(4, 4, "wall COLOUR HEIGHT LANE");
       p.kind = PieceKind::Wall;
       p.color = r.Color(1);
+      // A wall of the feet's colour is not an obstacle but a pick-up outside any
+      // stack, and a pick-up gathers from the whole level: refuse it.
+      if (p.color == ColorTags::Yellow)
+        r.Fail(
+            "wall: yellow is the feet's colour, so a yellow wall would be collected "
+            "instead of met, along with every later cube in its lane (use \"stack yellow "
+            "PAIRS\" for cubes to collect)");
       p.count = r.Count(2, kMaxWall, "the height");
       const std::string& lane = r.words[3];
       if (lane == "middle")

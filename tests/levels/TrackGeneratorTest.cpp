@@ -110,6 +110,8 @@ TEST(TrackGenerator, RoadWaterAndFinishPieces) {
     // Each step is half a cube higher than the one before.
     EXPECT_FLOAT_EQ((*Component(steps[k], "BoxCollider"))["size"][1].get<float>(),
                     0.5f * static_cast<float>(k + 1));
+    // Only the top step ends the attempt whatever the columns still hold.
+    EXPECT_EQ(Component(steps[k], "LastStep") != nullptr, k + 1 == steps.size()) << k;
   }
 }
 

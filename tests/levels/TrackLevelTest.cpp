@@ -55,6 +55,9 @@ TEST(TrackLevel, MistakesNameFileLineAndProblem) {
        "lvl.track:1: stack: the number of pairs must be a whole number"},
       {"stack yellow 2 sideways\nfinish 3\n", "unknown spacing \"sideways\""},
       {"wall red 2 centre\nfinish 3\n", "lvl.track:1: wall: unknown lane \"centre\""},
+      // a wall of the feet's colour would be picked up, sweeping the rest of its lane
+      {"road 6\nwall yellow 1 full\nfinish 3\n", "lvl.track:2: wall: yellow is the feet's colour"},
+      {"wall yellow 3 middle\nfinish 3\n", "lvl.track:1: wall: yellow is the feet's colour"},
       {"wall red 2.5 middle\nfinish 3\n", "the height must be a whole number from 1 to 20"},
       {"wall red 2\nfinish 3\n", "wall: expected \"wall COLOUR HEIGHT LANE\""},
       {"turn around\nfinish 3\n", "turn: unknown direction \"around\""},
