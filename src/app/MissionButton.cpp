@@ -11,7 +11,7 @@
 namespace stilts::app {
 
 bool MissionButton::Unlocked() const {
-  return Level >= 0 && Level <= GameUI::GetLevel();
+  return Level >= 0 && Level <= GameUI::GetHighestLevel();
 }
 
 void MissionButton::Start() {
@@ -24,7 +24,8 @@ void MissionButton::Start() {
     if (auto* t = label->GetComponent<platform::Text>()) t->SetText(std::to_string(Level));
   int level = Level;
   b->AddListener([level] {
-    // The stored level is the level the game scene plays next.
+    // The stored level is the level the game scene plays next; the highest
+    // level reached stays as it is.
     platform::Store::SetInt("Level", level);
     platform::Runtime::Current().RequestLoad("Game");
   });

@@ -1,5 +1,6 @@
 #include "ui/GameUI.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,7 @@ namespace stilts {
 namespace {
 
 constexpr const char* kLevelKey = "Level";
+constexpr const char* kHighestLevelKey = "MaxLevel";
 constexpr const char* kCoinKey = "0Coin";
 constexpr int64_t kMaxCoin = std::numeric_limits<int32_t>::max();
 
@@ -91,6 +93,21 @@ int GameUI::GetLevel() {
 
 void GameUI::AddLevel() {
   platform::Store::SetInt(kLevelKey, ClampToInt32(static_cast<int64_t>(GetLevel()) + 1));
+  SettleHighestLevel();
+}
+
+int GameUI::GetHighestLevel() {
+  return std::max(platform::Store::GetInt(kHighestLevelKey, 1), GetLevel());
+}
+
+const char* GameUI::HighestLevelKey() {
+  return kHighestLevelKey;
+}
+
+void GameUI::SettleHighestLevel() {
+  const int level = GetLevel();
+  if (platform::Store::GetInt(kHighestLevelKey, 1) < level)
+    platform::Store::SetInt(kHighestLevelKey, level);
 }
 
 std::string GameUI::GetCoinStr() {

@@ -22,6 +22,14 @@ class GameUI : public platform::Component {
   // --- progress store
   static int GetLevel();
   static void AddLevel();
+  // The highest level reached, kept apart from the level to play so that
+  // replaying an earlier level never locks the later ones again. Never below
+  // the level to play.
+  static int GetHighestLevel();
+  static const char* HighestLevelKey();
+  // At start-up: a store from before the highest level had its own key keeps
+  // its progress (the stored level to play becomes the highest reached).
+  static void SettleHighestLevel();
   static std::string GetCoinStr();
   static int GetCoin();
   static void AddCoin(int64_t value);

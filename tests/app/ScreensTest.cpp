@@ -170,5 +170,29 @@ TEST_F(Screens, LevelSelectReplaysAReachedLevelOnly) {
   EXPECT_EQ(TextOf("Canvas/Level/LV"), "Level 2");
 }
 
+// Level 7 reached in a store that only knew "Level": the level screen settles
+// it as the highest reached, and replaying level 1 locks nothing again.
+TEST_F(Screens, ReplayingAnEarlierLevelKeepsTheLaterOnesOpen) {
+  platform::Store::Open(dir_);
+  platform::Store::SetInt("Level", 7);
+  Start("GameMission");
+  EXPECT_EQ(platform::Store::GetInt("MaxLevel", 0), 7);
+  Click("Mission/Grid/Mission1");
+  ASSERT_EQ(session_->Rt().ActiveScene()->Name(), "Game");
+  EXPECT_EQ(GameUI::GetLevel(), 1);
+  session_->Rt().RequestLoad("GameMission");
+  Step(2);
+  ASSERT_EQ(session_->Rt().ActiveScene()->Name(), "GameMission");
+  for (int level = 1; level <= 8; ++level) {
+    const std::string path = "Mission/Grid/Mission" + std::to_string(level);
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Find(path)->GetComponent<platform::Button>()->interactable, level <= 7);
+    EXPECT_EQ(Active(path + "/Lock"), level > 7);
+  }
+  Click("Mission/Grid/Mission6");
+  EXPECT_EQ(GameUI::GetLevel(), 6);
+  EXPECT_TRUE(Active("Levels/Level06"));
+}
+
 }  // namespace
 }  // namespace stilts::app

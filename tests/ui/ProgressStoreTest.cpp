@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "flow/GameControl.h"
 #include "platform/services/Log.h"
@@ -33,6 +35,37 @@ TEST(ProgressStoreTest, FreshInstallationReadsTheDefaults) {
   EXPECT_EQ(Store::GetInt("Level"), 3);
   GameUI::AddCoin(5);
   EXPECT_EQ(Store::GetInt("0Coin"), 5) << "the balance lives under the literal key";
+}
+
+// The highest level reached has its own key: every win raises it, replaying
+// an earlier level (a lower "Level") leaves it, and an older store that only
+// knew "Level" is settled into it.
+TEST(ProgressStoreTest, HighestLevelReachedIsNeverLowered) {
+  auto h = std::make_unique<Harness>();
+  const std::string key = GameUI::HighestLevelKey();
+  EXPECT_EQ(key, "MaxLevel");
+  EXPECT_EQ(GameUI::GetHighestLevel(), 1);
+  GameUI::SettleHighestLevel();
+  EXPECT_FALSE(Store::HasKey(key)) << "a fresh store is left as it is";
+
+  for (int i = 0; i < 6; ++i) GameUI::AddLevel();
+  EXPECT_EQ(Store::GetInt(key), 7) << "raised by every win";
+  Store::SetInt("Level", 2);  // the level screen replays level 2
+  EXPECT_EQ(GameUI::GetHighestLevel(), 7);
+  GameUI::AddLevel();
+  GameUI::SettleHighestLevel();
+  EXPECT_EQ(GameUI::GetLevel(), 3);
+  EXPECT_EQ(Store::GetInt(key), 7) << "a win below the highest level keeps it";
+
+  h.reset();
+  Harness older;  // a store written before the key existed
+  Store::SetInt("Level", 9);
+  EXPECT_FALSE(Store::HasKey(key));
+  GameUI::SettleHighestLevel();
+  EXPECT_EQ(Store::GetInt(key), 9) << "the stored level of an older store is kept as reached";
+  Store::SetInt(key, 12);
+  GameUI::SettleHighestLevel();
+  EXPECT_EQ(Store::GetInt(key), 12);
 }
 
 TEST(ProgressStoreTest, CoinBalanceStaysWithinItsRange) {
