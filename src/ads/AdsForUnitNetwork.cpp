@@ -58,13 +58,15 @@ bool AdsForUnitNetwork::ShowInterstitial(std::function<void()> close) {
 }
 
 bool AdsForUnitNetwork::IsReward() {
-  return _rewardBasedVideo && _rewardBasedVideo->IsLoaded();
+  // A video loaded while ours is still on screen cannot be shown yet.
+  return _rewardBasedVideo && _rewardBasedVideo->IsLoaded() && !_rewardShowing;
 }
 
 bool AdsForUnitNetwork::ShowReward(std::function<void(bool)> close) {
   if (!IsReward()) return false;
   _isReward = false;
   _closeReward = std::move(close);
+  _rewardShowing = true;
   _rewardBasedVideo->Show();
   return true;
 }
@@ -169,6 +171,7 @@ void AdsForUnitNetwork::HandleRewardBasedVideoRewarded(const std::string& type, 
 
 void AdsForUnitNetwork::HandleRewardBasedVideoClosed() {
   Log::Info("HandleRewardBasedVideoClosed event received");
+  _rewardShowing = false;
   if (auto close = _closeReward) close(_isReward);
   RequestRewardBasedVideo();
 }
@@ -179,6 +182,7 @@ void AdsForUnitNetwork::HandleRewardBasedVideoLeftApplication() {
 
 void AdsForUnitNetwork::HandleRewardBasedVideoFailedToShow(const std::string& message) {
   Log::Info("HandleRewardBasedVideoFailedToShow event received with message: " + message);
+  _rewardShowing = false;
   if (auto close = _closeReward) close(false);
   RequestRewardBasedVideo();
 }

@@ -69,6 +69,9 @@ class AdsForUnitNetwork : public IAd {
   platform::UnitRewardedVideo* _rewardBasedVideo = nullptr;
   std::function<void(bool)> _closeReward;
   bool _isReward = false;
+  // A video of ours is on screen: no second show until it has closed, so each
+  // show's close runs once and no caller's close is replaced.
+  bool _rewardShowing = false;
 };
 
 }  // namespace stilts

@@ -39,7 +39,47 @@ std::string ReadText(const Json& j, const char* key) {
   return j.is_object() && j.contains(key) ? j.at(key).get<std::string>() : std::string();
 }
 
+AdNetworkConfig::IdentifierForm ReadForm(const Json& j, AdNetworkConfig::IdentifierForm f) {
+  if (!j.is_object()) throw std::invalid_argument("\"identifierForm\" must be an object");
+  f.prefix = j.value("prefix", f.prefix);
+  f.publisherDigits = j.value("publisherDigits", f.publisherDigits);
+  f.appSeparator = j.value("appSeparator", f.appSeparator);
+  f.unitSeparator = j.value("unitSeparator", f.unitSeparator);
+  f.numberDigits = j.value("numberDigits", f.numberDigits);
+  if (f.publisherDigits < 1 || f.publisherDigits > 64 || f.numberDigits < 1 || f.numberDigits > 64)
+    throw std::invalid_argument("identifier digit counts must be from 1 to 64");
+  if (f.appSeparator.empty() || f.unitSeparator.empty())
+    throw std::invalid_argument("identifier separators must not be empty");
+  return f;
+}
+
+bool Digits(const std::string& s, size_t from, int count) {
+  if (s.size() < from + static_cast<size_t>(count)) return false;
+  for (size_t i = from; i < from + static_cast<size_t>(count); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+// prefix, publisher digits, separator, number digits, and nothing else.
+bool Matches(const AdNetworkConfig::IdentifierForm& f, const std::string& separator,
+             const std::string& id) {
+  const size_t pub = f.prefix.size();
+  const size_t sep = pub + static_cast<size_t>(f.publisherDigits);
+  const size_t num = sep + separator.size();
+  return id.size() == num + static_cast<size_t>(f.numberDigits) &&
+         id.compare(0, pub, f.prefix) == 0 && Digits(id, pub, f.publisherDigits) &&
+         id.compare(sep, separator.size(), separator) == 0 && Digits(id, num, f.numberDigits);
+}
+
 }  // namespace
+
+bool AdNetworkConfig::IdentifierForm::IsAppId(const std::string& id) const {
+  return Matches(*this, appSeparator, id);
+}
+
+bool AdNetworkConfig::IdentifierForm::IsAdUnitId(const std::string& id) const {
+  return Matches(*this, unitSeparator, id);
+}
 
 const AdNetworkConfig::AdBehaviour& AdNetworkConfig::PlacementNetwork::Behaviour(
     const std::string& placementId) const {
@@ -53,6 +93,8 @@ AdNetworkConfig AdNetworkConfig::FromJson(const Json& ads) {
   if (!ads.is_object()) throw std::invalid_argument("\"ads\" must be an object");
   const Json empty = Json::object();
   const Json& u = ads.contains("unitNetwork") ? ads.at("unitNetwork") : empty;
+  if (u.contains("identifierForm"))
+    c.unit.identifierForm = ReadForm(u.at("identifierForm"), c.unit.identifierForm);
   c.unit.appId = ReadText(u, "appId");
   c.unit.interstitialAdUnitId = ReadText(u, "interstitialAdUnitId");
   c.unit.rewardAdUnitId = ReadText(u, "rewardAdUnitId");

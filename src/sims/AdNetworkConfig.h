@@ -24,7 +24,20 @@ class AdNetworkConfig {
     double showSeconds = 5.0;  // how long a shown ad stays on screen before it ends itself
   };
 
+  // The shape of the ad-unit network's identifiers: the publisher prefix, the
+  // publisher number, then a separator and the application or ad-unit number.
+  struct IdentifierForm {
+    std::string prefix;
+    int publisherDigits = 16;
+    std::string appSeparator = ".";
+    std::string unitSeparator = ":";
+    int numberDigits = 10;
+    bool IsAppId(const std::string& id) const;
+    bool IsAdUnitId(const std::string& id) const;
+  };
+
   struct UnitNetwork {
+    IdentifierForm identifierForm;
     std::string appId;
     std::string interstitialAdUnitId;
     std::string rewardAdUnitId;

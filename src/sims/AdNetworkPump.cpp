@@ -29,11 +29,19 @@ PumpState& S() {
 
 }  // namespace
 
-void AdNetworkPump::Post(double delaySeconds, std::function<void()> fn) {
+uint64_t AdNetworkPump::Post(double delaySeconds, std::function<void()> fn) {
   auto& s = S();
   if (delaySeconds < 0) delaySeconds = 0;
-  s.queue.push_back(
-      {s.now + delaySeconds, s.seq++, s.ticking ? s.tick + 1 : s.tick, std::move(fn)});
+  const uint64_t id = s.seq++;
+  s.queue.push_back({s.now + delaySeconds, id, s.ticking ? s.tick + 1 : s.tick, std::move(fn)});
+  return id;
+}
+
+void AdNetworkPump::Cancel(uint64_t event) {
+  auto& q = S().queue;
+  q.erase(
+      std::remove_if(q.begin(), q.end(), [event](const auto& item) { return item.seq == event; }),
+      q.end());
 }
 
 void AdNetworkPump::Tick(double unscaledSeconds) {
@@ -70,8 +78,7 @@ size_t AdNetworkPump::Pending() {
 void AdNetworkPump::Reset() {
   auto& s = S();
   s.queue.clear();
-  s.now = 0;
-  s.seq = 0;
+  s.now = 0;  // event numbers go on, so a stale number never names a new event
   s.tick = 0;
   AdDisplay::Reset();
 }

@@ -9,6 +9,7 @@
 // cannot spin within one frame.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -17,7 +18,10 @@ namespace platform {
 class AdNetworkPump {
  public:
   // Runs fn on the first Tick at least delaySeconds after now (0: the next Tick).
-  static void Post(double delaySeconds, std::function<void()> fn);
+  // Returns the event's number, for Cancel.
+  static uint64_t Post(double delaySeconds, std::function<void()> fn);
+  // Drops a queued event; one already run or dropped is left alone.
+  static void Cancel(uint64_t event);
   // Moves the pump's clock on, advances the ad on screen, runs due events.
   static void Tick(double unscaledSeconds);
   static double Now();

@@ -1,7 +1,6 @@
 #include "sims/UnitAdClient.h"
 
-#include <cctype>
-
+#include "sims/AdNetworkConfig.h"
 #include "sims/AdNetworkPump.h"
 
 namespace platform {
@@ -38,14 +37,7 @@ int UnitAdClient::InitializeCalls() {
 }
 
 bool UnitAdClient::IsValidAdUnitId(const std::string& id) {
-  static const std::string prefix = "ca-app-pub-";
-  if (id.size() != prefix.size() + 16 + 1 + 10 || id.compare(0, prefix.size(), prefix) != 0)
-    return false;
-  for (size_t i = prefix.size(); i < id.size(); ++i) {
-    const bool sep = i == prefix.size() + 16;
-    if (sep ? id[i] != '/' : !std::isdigit(static_cast<unsigned char>(id[i]))) return false;
-  }
-  return true;
+  return AdNetworkConfig::Current().unit.identifierForm.IsAdUnitId(id);
 }
 
 void UnitAdClient::Reset() {

@@ -16,7 +16,8 @@ class UnitAdClient {
   static void Initialize(std::function<void()> onComplete);
   static bool IsInitialized();
   static int InitializeCalls();
-  // An ad-unit identifier the library accepts: "ca-app-pub-", 16 digits, "/", 10 digits.
+  // An ad-unit identifier the library accepts: of the identifier form in the
+  // settings (publisher prefix and number, separator, ad-unit number).
   static bool IsValidAdUnitId(const std::string& id);
   static void Reset();
 };

@@ -33,9 +33,12 @@ void UnitRewardedVideo::LoadAd(const UnitAdRequest& /*request*/, const std::stri
   const bool fill = valid && b.fill;
   const std::string message = valid ? b.failMessage : "Invalid ad unit id";
   const unsigned gen = generation_;
-  AdNetworkPump::Post(b.loadSeconds, [gen, fill, message] {
+  if (loading_) AdNetworkPump::Cancel(loadEvent_);
+  loading_ = true;
+  loadEvent_ = AdNetworkPump::Post(b.loadSeconds, [gen, fill, message] {
     auto& v = Instance();
     if (v.generation_ != gen) return;
+    v.loading_ = false;
     if (fill) {
       v.loaded_ = true;
       if (auto h = v.OnAdLoaded) h();
@@ -64,7 +67,10 @@ void UnitRewardedVideo::Show() {
   const bool opened =
       AdDisplay::Open({"Unit network", "Rewarded video", b.showSeconds, 0},
                       [gen, outcome, type, amount](bool watchedToEnd) {
-                        if (outcome == AdOutcome::Finished && watchedToEnd)
+                        // Tapping through is not skipping: a video watched to the
+                        // end pays, as on the placement network.
+                        if (watchedToEnd && (outcome == AdOutcome::Finished ||
+                                             outcome == AdOutcome::LeftApplication))
                           Raise(gen, &UnitRewardedVideo::OnAdRewarded, type, amount);
                         Raise(gen, &UnitRewardedVideo::OnAdClosed);
                       });
@@ -88,6 +94,8 @@ void UnitRewardedVideo::Reset() {
   OnAdClosed = nullptr;
   OnAdLeavingApplication = nullptr;
   OnAdFailedToShow = nullptr;
+  if (loading_) AdNetworkPump::Cancel(loadEvent_);
+  loading_ = false;
   loaded_ = false;
   loadCalls_ = 0;
   ++generation_;

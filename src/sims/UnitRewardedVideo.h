@@ -1,7 +1,10 @@
 // The shared rewarded-video object of the simulated ad-unit network: one for
-// the whole run. Every LoadAd starts a new load, loaded or not.
+// the whole run. Every LoadAd starts a new load, loaded or not; a load still
+// in flight is replaced by it (its result never comes), so however often the
+// game asks, one load at a time is pending.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -37,6 +40,8 @@ class UnitRewardedVideo {
   UnitRewardedVideo() = default;
   bool loaded_ = false;
   int loadCalls_ = 0;
+  bool loading_ = false;
+  uint64_t loadEvent_ = 0;   // the pump event of the load in flight
   unsigned generation_ = 0;  // moves on at Reset, so queued events of an older run are dropped
 };
 

@@ -2,6 +2,7 @@
 // path, its log line and the reload cycles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "ads/AdSimulationReset.h"
 #include "ads/AdsForUnitNetwork.h"
 #include "platform/services/Log.h"
+#include "sims/AdDisplay.h"
 #include "sims/AdNetworkPump.h"
 #include "sims/UnitInterstitial.h"
 #include "sims/UnitRewardedVideo.h"
@@ -125,7 +127,8 @@ TEST_F(AdsForUnitNetworkTest, RewardedVideoEndings) {
   const Case cases[] = {{AdOutcome::Finished, true},
                         {AdOutcome::Closed, false},
                         {AdOutcome::Skipped, false},
-                        {AdOutcome::LeftApplication, false}};
+                        // tapping through is not skipping: a video watched to the end pays
+                        {AdOutcome::LeftApplication, true}};
   Started();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(platform::AdOutcomeName(c.outcome)));
@@ -219,6 +222,57 @@ TEST_F(AdsForUnitNetworkTest, NoNetworkEveryFailureIsLoggedAndReloadedAtOnce) {
   EXPECT_TRUE(provider->IsReward());
 }
 
+// Ten minutes at the start screen with no fill: the video buttons ask for a
+// load every 3 seconds, yet only one video load is ever pending, so failures
+// come no faster than the interstitial's and the event queue stays small.
+TEST_F(AdsForUnitNetworkTest, NoFillKeepsOneVideoLoadInFlightHoweverOftenItIsAsked) {
+  EditAdConfig([](AdNetworkConfig& c) {
+    c.unit.interstitial.fill = false;
+    c.unit.rewardedVideo.fill = false;
+  });
+  provider.emplace();
+  provider->Init();
+  int interstitialFailures = 0, videoFailures = 0;
+  size_t mostPending = 0;
+  for (int tick = 1; tick <= 6000; ++tick) {
+    AdNetworkPump::Tick(0.1);
+    if (tick % 30 == 0) provider->Request();
+    mostPending = std::max(mostPending, AdNetworkPump::Pending());
+    for (const auto& l : Log::Lines()) {
+      if (l.text.rfind("HandleFailedToReceiveAd event received", 0) == 0) ++interstitialFailures;
+      if (l.text.rfind("HandleRewardBasedVideoFailedToLoad event received", 0) == 0)
+        ++videoFailures;
+    }
+    Log::Clear();
+  }
+  EXPECT_GE(interstitialFailures, 500);
+  EXPECT_GE(videoFailures, 100) << "the video still retries";
+  EXPECT_LE(videoFailures, interstitialFailures + 1);
+  EXPECT_LE(mostPending, 4u);
+  EXPECT_FALSE(provider->IsReward());
+}
+
+// A video loaded again while the first is still on screen cannot be shown
+// over it: the second caller is refused at once, the first is closed once.
+TEST_F(AdsForUnitNetworkTest, SecondShowWhileItsVideoIsOnScreenIsRefused) {
+  Started();
+  std::vector<std::string> closes;
+  ASSERT_TRUE(provider->ShowReward([&](bool r) { closes.push_back(r ? "first paid" : "first"); }));
+  provider->Request();  // loads in 1 s, the video stays up for 2
+  Run(1.2);
+  ASSERT_NE(platform::AdDisplay::Current(), nullptr);
+  EXPECT_TRUE(UnitRewardedVideo::Instance().IsLoaded());
+  EXPECT_FALSE(provider->IsReward()) << "not while ours is on screen";
+  EXPECT_FALSE(provider->ShowReward([&](bool) { closes.push_back("second"); }));
+  Run(3);
+  EXPECT_EQ(closes, std::vector<std::string>{"first paid"});
+  // Once it has closed, the video loaded meanwhile plays as usual.
+  ASSERT_TRUE(provider->IsReward());
+  ASSERT_TRUE(provider->ShowReward([&](bool) { closes.push_back("third"); }));
+  Run(3);
+  EXPECT_EQ(closes, (std::vector<std::string>{"first paid", "third"}));
+}
+
 TEST_F(AdsForUnitNetworkTest, FailedShowClosesWithoutRewardAndReloads) {
   Started();
   EditAdConfig([](AdNetworkConfig& c) {
@@ -272,7 +326,7 @@ TEST_F(AdsForUnitNetworkTest, ProviderGoneLeavesNoHandlerBehind) {
   Started();
   provider.reset();
   Log::Clear();
-  UnitRewardedVideo::Instance().LoadAd({}, "ca-app-pub-0000000000000000/0000000002");
+  UnitRewardedVideo::Instance().LoadAd({}, AdNetworkConfig::Current().unit.rewardAdUnitId);
   Run(1.5);
   EXPECT_TRUE(Log::Lines().empty());
 }

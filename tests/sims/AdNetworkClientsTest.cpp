@@ -31,6 +31,7 @@ class AdNetworkClientsTest : public ::testing::Test {
     UnitRewardedVideo::Instance().Reset();
     PlacementAdClient::Reset();
     AdNetworkConfig c;
+    c.unit.identifierForm.prefix = "test-";
     c.unit.interstitial = {1, true, "No fill", AdOutcome::Closed, 2};
     c.unit.rewardedVideo = {1, true, "No fill", AdOutcome::Finished, 2};
     c.placement.gameId = "1234567";
@@ -50,7 +51,7 @@ class AdNetworkClientsTest : public ::testing::Test {
     for (double t = 0; t < seconds; t += 0.1) AdNetworkPump::Tick(0.1);
   }
 
-  static constexpr const char* kUnitId = "ca-app-pub-0000000000000000/0000000001";
+  static constexpr const char* kUnitId = "test-0000000000000000:0000000001";
   Harness h;
   AdNetworkConfig config;
 };
@@ -103,9 +104,14 @@ TEST_F(AdNetworkClientsTest, ShippedConfigHasIdentifiersOfTheRightForms) {
   Log::Clear();
   const auto& c = AdNetworkConfig::Current();
   EXPECT_TRUE(Log::Lines().empty()) << Log::Lines().front().text;
+  // 38 characters: an 11-character prefix, 16 digits, a separator, 10 digits.
+  const auto& form = c.unit.identifierForm;
+  EXPECT_EQ(form.prefix.size(), 11u);
+  EXPECT_EQ(form.publisherDigits, 16);
+  EXPECT_EQ(form.numberDigits, 10);
   EXPECT_EQ(c.unit.appId.size(), 38u);
-  EXPECT_EQ(c.unit.appId.rfind("ca-app-pub-", 0), 0u);
-  EXPECT_EQ(c.unit.appId[27], '~');
+  EXPECT_TRUE(form.IsAppId(c.unit.appId));
+  EXPECT_FALSE(form.IsAdUnitId(c.unit.appId)) << "the two separators tell them apart";
   EXPECT_TRUE(UnitAdClient::IsValidAdUnitId(c.unit.interstitialAdUnitId));
   EXPECT_TRUE(UnitAdClient::IsValidAdUnitId(c.unit.rewardAdUnitId));
   EXPECT_TRUE(PlacementAdClient::IsValidGameId(c.placement.gameId));
@@ -134,6 +140,43 @@ TEST_F(AdNetworkClientsTest, SettingsFromJsonAndBadValues) {
         R"({"unitNetwork": {"appId": 5}})", R"([])"}) {
     SCOPED_TRACE(bad);
     EXPECT_ANY_THROW(AdNetworkConfig::FromJson(nlohmann::json::parse(bad)));
+  }
+}
+
+// The shape of an identifier is a setting like the identifiers themselves.
+TEST_F(AdNetworkClientsTest, IdentifierFormIsReadFromTheSettings) {
+  const auto c = AdNetworkConfig::FromJson(nlohmann::json::parse(R"({"unitNetwork": {
+    "identifierForm": {"prefix": "ab-", "publisherDigits": 3, "appSeparator": "~~",
+                       "unitSeparator": "/", "numberDigits": 2}}})"));
+  const auto& f = c.unit.identifierForm;
+  struct Case {
+    const char* id;
+    bool app, unit;
+  };
+  const Case cases[] = {
+      {"ab-123~~45", true, false},  {"ab-123/45", false, true},  {"ab-12/45", false, false},
+      {"ab-1234/45", false, false}, {"ab-123/4x", false, false}, {"xb-123/45", false, false},
+      {"ab-123/456", false, false}, {"ab-123~45", false, false}, {"", false, false},
+      {"ab-", false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    EXPECT_EQ(f.IsAppId(k.id), k.app);
+    EXPECT_EQ(f.IsAdUnitId(k.id), k.unit);
+  }
+  // The client checks ad units against the form in use.
+  config.unit.identifierForm = f;
+  Apply();
+  EXPECT_TRUE(UnitAdClient::IsValidAdUnitId("ab-123/45"));
+  EXPECT_FALSE(UnitAdClient::IsValidAdUnitId(kUnitId));
+
+  for (const char* bad :
+       {R"({"identifierForm": []})", R"({"identifierForm": {"numberDigits": 0}})",
+        R"({"identifierForm": {"publisherDigits": 99}})",
+        R"({"identifierForm": {"unitSeparator": ""}})", R"({"identifierForm": {"prefix": 7}})"}) {
+    SCOPED_TRACE(bad);
+    const std::string text = std::string(R"({"unitNetwork": )") + bad + "}";
+    EXPECT_ANY_THROW(AdNetworkConfig::FromJson(nlohmann::json::parse(text)));
   }
 }
 
@@ -173,7 +216,8 @@ TEST_F(AdNetworkClientsTest, RewardedVideoEventSequences) {
   const Case cases[] = {
       {AdOutcome::Finished, {"opening", "started", "rewarded", "closed"}},
       {AdOutcome::Skipped, {"opening", "started", "closed"}},
-      {AdOutcome::LeftApplication, {"opening", "started", "left", "closed"}},
+      // left and came back: watched to the end, it still earns its reward
+      {AdOutcome::LeftApplication, {"opening", "started", "left", "rewarded", "closed"}},
       {AdOutcome::Failed, {"failedToShow"}},
   };
   auto& v = UnitRewardedVideo::Instance();
@@ -188,7 +232,7 @@ TEST_F(AdNetworkClientsTest, RewardedVideoEventSequences) {
     SCOPED_TRACE(std::string(AdOutcomeName(c.outcome)));
     config.unit.rewardedVideo.outcome = c.outcome;
     Apply();
-    v.LoadAd({}, "ca-app-pub-0000000000000000/0000000002");
+    v.LoadAd({}, "test-0000000000000000:0000000002");
     Run(1.05);
     ASSERT_TRUE(v.IsLoaded());
     got.clear();
@@ -254,7 +298,7 @@ TEST(AdNetworkConfigFile, UnreadableFileWarnsWithoutItsText) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("stilts-adcfg-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  std::ofstream(dir / "config.json") << R"({"ads": {"unitNetwork": {"appId": "ca-app-pub-1111)";
+  std::ofstream(dir / "config.json") << R"({"ads": {"unitNetwork": {"appId": "stilts-sim-1111)";
   {
     RuntimeOptions o;
     o.contentDir = dir;
@@ -264,7 +308,7 @@ TEST(AdNetworkConfigFile, UnreadableFileWarnsWithoutItsText) {
     EXPECT_TRUE(c.unit.appId.empty());
     ASSERT_EQ(Log::Lines().size(), 1u);
     EXPECT_EQ(Log::Lines()[0].level, LogLevel::Warning);
-    EXPECT_EQ(Log::Lines()[0].text.find("ca-app-pub"), std::string::npos);
+    EXPECT_EQ(Log::Lines()[0].text.find("stilts-sim"), std::string::npos);
     AdNetworkConfig::Reload();
   }
   std::filesystem::remove_all(dir);
