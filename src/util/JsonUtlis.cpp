@@ -1,6 +1,8 @@
 #include "util/JsonUtlis.h"
 
 #include <limits>
+#include <set>
+#include <vector>
 
 #if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
@@ -71,6 +73,52 @@ std::uint32_t JsonUtlis::ParseUInt32Key(std::string_view name) {
     ThrowOutOfRange(name, "32-bit unsigned integer");
   }
   return static_cast<std::uint32_t>(d.magnitude);
+}
+
+nlohmann::ordered_json JsonUtlis::ParseObject(std::string_view json, RepeatedNames& repeated) {
+  using Json = nlohmann::ordered_json;
+  // Names seen per open object, by depth. A new object clears its level, so
+  // the sets stay right even where the parser drops a skipped value unseen.
+  std::vector<std::set<std::string>> names;
+  size_t kept = 0;
+  std::string nestedRepeat;
+  Json::parser_callback_t watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (event == Json::parse_event_t::object_start) {
+      const auto d = static_cast<size_t>(depth);
+      if (names.size() <= d) names.resize(d + 1);
+      names[d].clear();
+    } else if (event == Json::parse_event_t::key && depth >= 1) {
+      const auto d = static_cast<size_t>(depth - 1);
+      if (names.size() <= d) names.resize(d + 1);
+      std::string name = parsed.get<std::string>();
+      const bool fresh = names[d].insert(name).second;
+      if (depth == 1) {
+        if (fresh) {
+          ++kept;
+        } else if (!repeated.topLevel) {
+          repeated.topLevel = true;
+          repeated.position = kept;
+          repeated.name = std::move(name);
+        }
+      } else if (!fresh && nestedRepeat.empty()) {
+        nestedRepeat = std::move(name);
+      }
+      return fresh;  // false drops the repeated member's value: the first stays
+    }
+    return true;
+  };
+  Json doc = Json::parse(json, watch);
+  if (!doc.is_object()) {
+    throw platform::Error(std::string("expected a JSON object, got ") + doc.type_name());
+  }
+  if (!nestedRepeat.empty()) {
+    throw platform::Error("a value repeats the member name '" + nestedRepeat + "'");
+  }
+  return doc;
+}
+
+void JsonUtlis::RepeatedKey(const std::string& name) {
+  throw platform::Error("member '" + name + "' repeats an earlier key");
 }
 
 std::string JsonUtlis::QualifiedTypeName(const std::type_info& type) {

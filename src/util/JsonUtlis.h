@@ -43,6 +43,19 @@ class JsonUtlis {
   static std::int32_t ParseInt32Key(std::string_view name);
   static std::uint32_t ParseUInt32Key(std::string_view name);
 
+  // The first member name of the top-level object that is written a second
+  // time: where its second member would have stood among the kept members.
+  struct RepeatedNames {
+    bool topLevel = false;
+    size_t position = 0;
+    std::string name;
+  };
+  // Reads one JSON object. The library keeps the last of two members with the
+  // same name; here the first is kept and the repeat noted. A repeat inside a
+  // member's value makes that value bad (throws platform::Error).
+  static nlohmann::ordered_json ParseObject(std::string_view json, RepeatedNames& repeated);
+  [[noreturn]] static void RepeatedKey(const std::string& name);
+
   static std::string QualifiedTypeName(const std::type_info& type);
   static void LogUnhandledKeyType(const std::type_info& type);
   static void LogParseError(std::string_view message);
@@ -57,10 +70,17 @@ class JsonUtlis {
   static T ReadKey(const std::string& name);
 
   // The library's own number conversions do not check the range (a huge number
-  // read as an int is undefined behaviour); out-of-range values are bad values.
+  // read as an int is undefined behaviour) and quietly turn true into 1 and
+  // 1.5 into 1; such values are bad values.
   template <typename T>
   static T ReadValue(const std::string& name, const nlohmann::ordered_json& value) {
     if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+      if (!value.is_number())
+        throw platform::Error("value of member '" + name + "' is not a number");
+      if constexpr (std::is_integral_v<T>) {
+        if (value.is_number_float() && std::trunc(value.get<double>()) != value.get<double>())
+          throw platform::Error("value of member '" + name + "' is not a whole number");
+      }
       bool fits = true;
       if (value.is_number_float()) {
         double d = value.get<double>();
@@ -93,24 +113,27 @@ std::map<T1, T2> JsonUtlis::JsonToDic(std::string_view json) {
   try {
     // Every value is converted before any key is looked at, so a bad value
     // anywhere leaves the map empty. ordered_json keeps the text's order.
-    const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(json);
-    if (!doc.is_object()) {
-      throw platform::Error(std::string("expected a JSON object, got ") + doc.type_name());
-    }
+    RepeatedNames repeated;
+    const nlohmann::ordered_json doc = ParseObject(json, repeated);
     std::vector<std::pair<std::string, T2>> members;
     members.reserve(doc.size());
     for (const auto& [name, value] : doc.items()) {
       members.emplace_back(name, ReadValue<T2>(name, value));
     }
 
-    for (auto& [name, value] : members) {
+    for (size_t i = 0; i < members.size(); ++i) {
+      // A name written twice fails where its second member stood, like two
+      // names that read as the same key; the first member is kept.
+      auto& [name, value] = members[i];
       if constexpr (kReadableKey<T1>) {
-        if (!result.emplace(ReadKey<T1>(name), std::move(value)).second) {
-          throw platform::Error("member '" + name + "' repeats an earlier key");
-        }
+        if (repeated.topLevel && repeated.position == i) RepeatedKey(repeated.name);
+        if (!result.emplace(ReadKey<T1>(name), std::move(value)).second) RepeatedKey(name);
       } else {
         LogUnhandledKeyType(typeid(T1));
       }
+    }
+    if constexpr (kReadableKey<T1>) {
+      if (repeated.topLevel && repeated.position == members.size()) RepeatedKey(repeated.name);
     }
   } catch (const std::exception& e) {
     LogParseError(e.what());

@@ -93,6 +93,9 @@ TEST_F(JsonUtlisTest, BadMemberNameStopsReadingButKeepsEarlierMembers) {
       {R"({"9":1,"x":2,"1":3})", {{9, 1}}, "member name 'x' is not a decimal integer"},
       {R"({"5":1,"1":2,"01":3,"0":4})", {{5, 1}, {1, 2}}, "member '01' repeats an earlier key"},
       {R"({"2":1," 2":2})", {{2, 1}}, "member ' 2' repeats an earlier key"},
+      // the same name written twice reads like two names of the same key
+      {R"({"1":1,"1":2})", {{1, 1}}, "member '1' repeats an earlier key"},
+      {R"({"5":1,"7":2,"5":3,"8":4})", {{5, 1}, {7, 2}}, "member '5' repeats an earlier key"},
       {R"({"3":1,"2147483648":2})",
        {{3, 1}},
        "member name '2147483648' is out of range for a 32-bit integer"},
@@ -117,6 +120,51 @@ TEST_F(JsonUtlisTest, BadMemberNameStopsReadingButKeepsEarlierMembers) {
   }
 }
 
+TEST_F(JsonUtlisTest, RepeatedNamesKeepTheFirstMember) {
+  struct Case {
+    const char* json;
+    std::map<std::string, int> kept;
+    std::string message;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"a":2})", {{"a", 1}}, "member 'a' repeats an earlier key"},
+      {R"({"a":1,"b":2,"a":3,"c":4})", {{"a", 1}, {"b", 2}}, "member 'a' repeats an earlier key"},
+      {R"({"b":1,"a":2,"a":3,"b":4})", {{"b", 1}, {"a", 2}}, "member 'a' repeats an earlier key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    platform::Log::Clear();
+    EXPECT_EQ((JsonUtlis::JsonToDic<std::string, int>(c.json)), c.kept);
+    EXPECT_EQ(OnlyErrorAfter(kParseError), c.message);
+  }
+
+  // Objects inside values: a repeated name there is a bad value.
+  platform::Log::Clear();
+  const auto nested =
+      JsonUtlis::JsonToDic<std::string, nlohmann::ordered_json>(R"({"a":{"x":1,"y":{"x":2}}})");
+  EXPECT_EQ(nested.at("a").at("y").at("x"), 2) << "the same name in another object is no repeat";
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(
+      (JsonUtlis::JsonToDic<std::string, nlohmann::ordered_json>(R"({"a":1,"b":{"x":1,"x":2}})"))
+          .empty());
+  EXPECT_EQ(OnlyErrorAfter(kParseError), "a value repeats the member name 'x'");
+}
+
+TEST_F(JsonUtlisTest, IntegerValuesAreWholeNumbers) {
+  // A whole number written with a fraction or an exponent is still whole.
+  EXPECT_EQ((JsonUtlis::JsonToDic<std::int32_t, int>(R"({"1":2.0,"2":1e3,"3":-0.0})")),
+            (std::map<std::int32_t, int>{{1, 2}, {2, 1000}, {3, 0}}));
+  EXPECT_TRUE(Lines().empty());
+  // Floating value types take any number, but no truth value.
+  EXPECT_EQ((JsonUtlis::JsonToDic<std::int32_t, double>(R"({"1":1.5,"2":3})")),
+            (std::map<std::int32_t, double>{{1, 1.5}, {2, 3}}));
+  EXPECT_TRUE((JsonUtlis::JsonToDic<std::int32_t, double>(R"({"1":true})")).empty());
+  EXPECT_EQ(OnlyErrorAfter(kParseError), "value of member '1' is not a number");
+  platform::Log::Clear();
+  EXPECT_TRUE((JsonUtlis::JsonToDic<std::string, std::uint32_t>(R"({"n":7.5})")).empty());
+  EXPECT_EQ(OnlyErrorAfter(kParseError), "value of member 'n' is not a whole number");
+}
+
 TEST_F(JsonUtlisTest, UnsignedKeysRefuseNegativesAndOverflow) {
   for (const char* name : {"-1", "4294967296"}) {
     SCOPED_TRACE(name);
@@ -137,7 +185,11 @@ TEST_F(JsonUtlisTest, UnreadableTextOrValuesGiveAnEmptyMap) {
         R"({"1":1,"2":null})",
         // numbers that do not fit the value type
         R"({"1":1,"2":2011111111111111111111111111111111111})", R"({"1":1,"2":3e9})",
-        R"({"1":1,"2":-2147483649})", R"({"1":1,"2":1e300})"}) {
+        R"({"1":1,"2":-2147483649})", R"({"1":1,"2":1e300})",
+        // not whole numbers: neither is quietly made one
+        R"({"1":1,"2":1.5})", R"({"1":1,"2":true})", R"({"1":false})", R"({"1":-0.25})",
+        // a bad value after a repeated name still empties the map
+        R"({"1":1,"1":2,"3":"three"})"}) {
     SCOPED_TRACE(json);
     platform::Log::Clear();
     EXPECT_TRUE((JsonUtlis::JsonToDic<std::int32_t, int>(json)).empty());
