@@ -32,6 +32,8 @@ GameSession::GameSession(const Options& options) : options_(options) {
 
   Store::Open(options_.dataDir.empty() ? Store::DefaultDirectory()
                                        : std::filesystem::path(options_.dataDir));
+  // Before --level: playing a level by option does not count as reaching it.
+  GameUI::SettleHighestLevel();
   if (options_.level) Store::SetInt("Level", *options_.level);
 
   uint64_t seed =
@@ -78,7 +80,6 @@ GameSession::~GameSession() {
 void GameSession::BeginAttempt() {
   loadsSeen_ = runtime_->SceneLoadCount();
   ended_ = false;
-  left_ = false;
   result_.outcome = "none";
   result_.level = GameUI::GetLevel();
   result_.steps = 0;
@@ -90,7 +91,15 @@ void GameSession::Frame(const FrameInput& input, float dt) {
     auto us = static_cast<int64_t>(static_cast<double>(frames_ + 1) * 1e6 / 60.0);
     Clock::Set(clockStart_ + std::chrono::microseconds(us));
   }
-  runtime_->SetInput(input);
+  // An ad on screen covers the game: the finger and the keys reach only the ad,
+  // as in the window, so a script sees what a player sees.
+  if (AdDisplay::Current()) {
+    FrameInput covered;
+    covered.pointer = input.pointer;
+    runtime_->SetInput(covered);
+  } else {
+    runtime_->SetInput(input);
+  }
   runtime_->Frame(dt);
   ++frames_;
   Track();
@@ -101,17 +110,18 @@ void GameSession::Track() {
   result_.coins = GameUI::GetCoin();
   bool reloaded = runtime_->SceneLoadCount() != loadsSeen_;
   if (ended_ && reloaded) {
-    // The ended attempt has been left; a new one begins in the fresh scene.
-    left_ = true;
-    if (!options_.headless) BeginAttempt();
+    // The ended attempt has been left (its reward is in the balance by now);
+    // a new one begins in the fresh scene.
+    played_.push_back(result_);
+    BeginAttempt();
     return;
   }
-  if (reloaded && !ended_) {
+  if (reloaded) {
     loadsSeen_ = runtime_->SceneLoadCount();
     result_.level = GameUI::GetLevel();
   }
-  if (ended_ || left_) {
-    if (!left_ && GameControl::Inst) result_.steps = GameControl::Inst->GameWinCount;
+  if (ended_) {
+    if (GameControl::Inst) result_.steps = GameControl::Inst->GameWinCount;
     return;
   }
   GameUI* ui = GameUI::Inst.Get();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/Options.h"
 #include "app/RunResult.h"
@@ -39,9 +40,10 @@ class GameSession {
   bool AttemptEnded() const { return ended_; }
   // Frames since the attempt ended.
   int64_t FramesSinceEnd() const { return ended_ ? frames_ - endFrame_ : 0; }
-  // The ended attempt has been left (the game scene was loaded again).
-  bool AttemptLeft() const { return left_; }
+  // The current attempt (the one being played, or ended and not yet left).
   const RunResult& Result() const { return result_; }
+  // The attempts left so far (their end screen led to a new game scene), oldest first.
+  const std::vector<RunResult>& Played() const { return played_; }
 
  private:
   void Track();
@@ -53,10 +55,10 @@ class GameSession {
   int64_t frames_ = 0;
   int loadsSeen_ = -1;
   bool ended_ = false;
-  bool left_ = false;
   int64_t endFrame_ = 0;
   int loadsAtEnd_ = 0;
   RunResult result_;
+  std::vector<RunResult> played_;
 };
 
 }  // namespace stilts::app

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include "app/Options.h"
 #include "app/RunResult.h"
@@ -15,7 +16,7 @@ class GameSession;
 
 class HeadlessRunner {
  public:
-  // Frames a run takes at most when no --frames is given.
+  // Frames one attempt of a run takes at most when no --frames is given.
   static constexpr int64_t kDefaultFrameLimit = 60 * 60 * 5;
   // Frames a run without the bot waits on the end screen before it stops.
   static constexpr int64_t kEndGrace = 60 * 5;
@@ -23,11 +24,15 @@ class HeadlessRunner {
   // Called after each frame (the screenshot hook of the program).
   using FrameHook = std::function<void(GameSession&)>;
 
-  // Runs the game as the options say and writes the result line to out.
+  // Runs the game as the options say and writes one result line per attempt to
+  // out, the last attempt's last.
   // Returns the exit code: 0, or 1 when the game cannot start (the reason on err).
   static int Run(const Options& options, std::ostream& out, std::ostream& err,
                  const FrameHook& hook = {});
-  // The same, in process, for tests: the result of the run (throws platform::Error).
+  // The same, in process, for tests: the result of every attempt, in order
+  // (throws platform::Error).
+  static std::vector<RunResult> PlaySession(const Options& options, const FrameHook& hook = {});
+  // The last attempt's result.
   static RunResult Play(const Options& options, const FrameHook& hook = {});
 };
 

@@ -20,6 +20,10 @@ int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream
       ->check(CLI::ExistingFile);
   app.add_option("--level", o.level, "Play level N (stored as the level to play)")
       ->check(CLI::Range(0, 1000000));
+  app.add_option("--attempts", o.attempts,
+                 "Headless: play N attempts in one run (the end screen's button is pressed "
+                 "between them); one result line each")
+      ->check(CLI::Range(1, 10000));
   app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
   app.add_option("--data-dir", o.dataDir, "Where the progress store lives");
   app.add_option("--content-dir", o.contentDir, "Where the scenes and levels are read from");

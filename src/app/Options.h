@@ -15,6 +15,7 @@ struct Options {
   std::string inputFile;          // scripted per-frame input
   std::optional<int> level;       // written to the store as the level to play
   std::optional<int64_t> frames;  // stop after this many frames
+  int attempts = 1;               // headless: attempts played in one run
   std::string dataDir;            // empty: the store's default directory
   std::string contentDir;         // empty: the build's content folder
   std::string lang;               // "zh" or "en"; empty: from the environment
