@@ -13,16 +13,17 @@ TEST(Options, HelpListsEveryOption) {
   EXPECT_EQ(Options::Parse({"--help"}, o, out, err), 0);
   for (const char* opt :
        {"--headless", "--autoplay", "--input", "--level", "--frames", "--data-dir", "--lang",
-        "--seed", "--screenshot", "--at-frame", "--scene"})
+        "--seed", "--screenshot", "--at-frame", "--scene", "--attempts"})
     EXPECT_NE(out.str().find(opt), std::string::npos) << opt;
 }
 
 TEST(Options, ReadsValues) {
   Options o;
   std::ostringstream out, err;
-  ASSERT_EQ(Options::Parse({"--headless", "--autoplay", "--level", "7", "--frames", "300", "--lang",
-                            "zh", "--seed", "9", "--screenshot", "a.png", "--at-frame", "120",
-                            "--scene", "Shop", "--data-dir", "/tmp/x"},
+  ASSERT_EQ(Options::Parse({"--headless",   "--autoplay", "--level",    "7",          "--frames",
+                            "300",          "--lang",     "zh",         "--seed",     "9",
+                            "--screenshot", "a.png",      "--at-frame", "120",        "--scene",
+                            "Shop",         "--data-dir", "/tmp/x",     "--attempts", "4"},
                            o, out, err),
             -1)
       << err.str();
@@ -36,11 +37,16 @@ TEST(Options, ReadsValues) {
   EXPECT_EQ(o.atFrame, 120);
   EXPECT_EQ(o.scene, "Shop");
   EXPECT_EQ(o.dataDir, "/tmp/x");
+  EXPECT_EQ(o.attempts, 4);
+  Options plain;
+  EXPECT_EQ(plain.attempts, 1) << "one attempt unless asked";
 }
 
 TEST(Options, RejectsBadValuesWithANonZeroCode) {
   const std::vector<std::vector<std::string>> bad = {{"--lang", "fr"},
                                                      {"--frames", "0"},
+                                                     {"--attempts", "0"},
+                                                     {"--attempts", "x"},
                                                      {"--screenshot", "a.png"},
                                                      {"--at-frame", "3"},
                                                      {"--level", "-2"},
