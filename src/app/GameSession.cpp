@@ -16,6 +16,7 @@
 #include "sims/AdNetworkConfig.h"
 #include "sims/AdNetworkPump.h"
 #include "ui/GameUI.h"
+#include "ui/SetupUI.h"
 
 namespace stilts::app {
 
@@ -35,6 +36,9 @@ GameSession::GameSession(const Options& options) : options_(options) {
   // Before --level: playing a level by option does not count as reaching it.
   GameUI::SettleHighestLevel();
   if (options_.level) Store::SetInt("Level", *options_.level);
+  // The stored sound choice holds from the first frame, not only once the
+  // settings panel has been opened.
+  SetupUI::ApplyStoredVolume();
 
   uint64_t seed =
       options_.seed ? *options_.seed

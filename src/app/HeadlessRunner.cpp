@@ -1,20 +1,61 @@
 #include "app/HeadlessRunner.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string>
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
 #include "app/InputScript.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/WavFile.h"
 #include "platform/core/Error.h"
 
 namespace stilts::app {
+
+namespace {
+
+// The mix of a headless run: the output opens only when a file is asked for,
+// and each frame renders exactly one frame's worth of samples.
+class Recording {
+ public:
+  static constexpr size_t kSamplesPerFrame = platform::Mixer::kSampleRate / 60;
+
+  explicit Recording(std::string path) : path_(std::move(path)) {
+    if (path_.empty()) return;
+    wav_.Write(path_);  // fails early when the file cannot be written
+    platform::Audio::Open();
+  }
+  ~Recording() {
+    if (!path_.empty()) platform::Audio::Close();
+  }
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+
+  void Frame() {
+    if (path_.empty()) return;
+    platform::Audio::Output().Render(block_.data(), block_.size());
+    wav_.Append(block_.data(), block_.size());
+  }
+  void Finish() {
+    if (!path_.empty()) wav_.Write(path_);
+  }
+
+ private:
+  std::string path_;
+  platform::WavFile wav_;
+  std::array<float, kSamplesPerFrame> block_{};
+};
+
+}  // namespace
 
 std::vector<RunResult> HeadlessRunner::PlaySession(const Options& options, const FrameHook& hook) {
   Options o = options;
   o.headless = true;
   std::optional<InputScript> script;
   if (!o.inputFile.empty()) script = InputScript::Load(o.inputFile);
+  Recording recording(o.audioOut);
   GameSession session(o);
   AutoplayBot bot;
   const size_t attempts = static_cast<size_t>(std::max(1, o.attempts));
@@ -34,12 +75,14 @@ std::vector<RunResult> HeadlessRunner::PlaySession(const Options& options, const
     }
     last = in;
     session.Frame(in, GameSession::kFrameSeconds);
+    recording.Frame();
     if (hook) hook(session);
     if (session.Played().size() >= attempts) break;
     if (session.AttemptEnded() && !o.autoplay && session.FramesSinceEnd() >= kEndGrace &&
         (!script || frame > script->LastFrame()))
       break;
   }
+  recording.Finish();
   std::vector<RunResult> results = session.Played();
   // A run cut short also reports the attempt it was in.
   if (results.size() < attempts) results.push_back(session.Result());

@@ -12,9 +12,10 @@ int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream
       "finish.",
       "stilts"};
   Options o;
-  app.add_flag("--headless", o.headless,
-               "Run without a window on a fixed 60 fps virtual clock; log on stderr, result line "
-               "on stdout");
+  auto* headless = app.add_flag(
+      "--headless", o.headless,
+      "Run without a window on a fixed 60 fps virtual clock; log on stderr, result line "
+      "on stdout");
   app.add_flag("--autoplay", o.autoplay, "The bot plays: it reads the track ahead and drags");
   app.add_option("--input", o.inputFile, "Scripted per-frame input (see docs/INPUT.md)")
       ->check(CLI::ExistingFile);
@@ -33,6 +34,10 @@ int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream
   auto* at = app.add_option("--at-frame", o.atFrame, "Frame of the screenshot (from 1)")
                  ->check(CLI::PositiveNumber);
   shot->needs(at);
+  app.add_option("--audio-out", o.audioOut,
+                 "Headless: write the sound the window would play, frame by frame, as a WAV "
+                 "file (48 kHz mono)")
+      ->needs(headless);
   at->needs(shot);
   app.add_option("--scene", o.scene, "Start in another scene (Game, Shop, GameMission, ...)");
   try {

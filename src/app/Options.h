@@ -22,6 +22,7 @@ struct Options {
   std::optional<uint64_t> seed;
   std::string screenshot;  // PNG written at frame atFrame
   int64_t atFrame = 0;
+  std::string audioOut;  // headless: the mix written as a WAV file
   std::string scene = "Game";
   bool echoLog = true;  // copy the log to standard error (tests turn it off)
 

@@ -11,6 +11,7 @@
 #include "app/HeadlessRunner.h"
 #include "app/InputScript.h"
 #include "app/Options.h"
+#include "app/gfx/AudioDevice.h"
 #include "app/gfx/Renderer.h"
 #include "app/gfx/Window.h"
 #include "platform/services/Log.h"
@@ -68,6 +69,7 @@ int Windowed(const Options& o) {
     std::cerr << "stilts: " << e.what() << std::endl;
     return 1;
   }
+  AudioDevice audio;
   AutoplayBot bot;
   Uint64 last = SDL_GetPerformanceCounter();
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());

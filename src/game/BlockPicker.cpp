@@ -11,6 +11,7 @@
 #include "game/CustomTags.h"
 #include "game/GameCamera.h"
 #include "game/LastStep.h"
+#include "game/SoundCues.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Node.h"
 #include "platform/math/Bounds.h"
@@ -133,6 +134,7 @@ void BlockPicker::CollidedBlock(platform::Collider& other) {
 
   // An obstacle: it costs its height in the lane, or everything.
   int num = CollideObstacle(block);
+  SoundCues::Play(GameSound::KnockOff, num);
   if (BlockList && BlockList->CheckCubeNum(num)) {
     PopItem(num, false);
     PlayDown();
@@ -200,6 +202,7 @@ void BlockPicker::PushItem(BlockData* block) {
   if (left.size() == right.size()) {
     gc->BlockListLeft->PushItemList(left);
     gc->BlockListRight->PushItemList(right);
+    SoundCues::Play(GameSound::PickUp, gc->BlockListRight->GetCubeNum());
     UpdateCameraZooming();
   } else {
     platform::Log::Error("PushItem  leftItems: " + BlockData::ToString(left) + "  rightItems: " +
@@ -261,10 +264,12 @@ void BlockPicker::FinishStep(Node* step) {
   gc->GameEnding();
   // The top step wins with cubes to spare: past it there is nothing to stand on.
   const bool top = step->GetComponent<LastStep>() != nullptr;
-  if (!top && BlockList && BlockList->CheckCubeNum(1))
+  if (!top && BlockList && BlockList->CheckCubeNum(1)) {
     PopItem(1, false);
-  else
+    SoundCues::Play(GameSound::FinishStep, gc->GameWinCount);
+  } else {
     gc->GamePass();
+  }
 }
 
 void BlockPicker::CheckGround() {
@@ -303,6 +308,7 @@ void BlockPicker::CheckGround() {
   }
   const bool more = own->CheckCubeNum(1);
   PopItem(1, true);
+  SoundCues::Play(GameSound::Shed);
   if (more)
     PlayDown();
   else

@@ -8,6 +8,7 @@
 #include "game/CameraFollow.h"
 #include "game/ColorTags.h"
 #include "game/LastStep.h"
+#include "game/SoundCues.h"
 #include "game/Tags.h"
 #include "platform/content/ComponentRegistry.h"
 
@@ -29,6 +30,7 @@ void RegisterGameplayComponents(platform::ComponentRegistry& registry) {
   registry.Register<BlockPicker>("BlockPicker");
   registry.Register<CameraFollow>("CameraFollow");
   registry.Register<LastStep>("LastStep");
+  registry.Register<SoundCues>("SoundCues");
 }
 
 }  // namespace stilts

@@ -9,6 +9,7 @@
 
 #include "common/Language.h"
 #include "flow/GameControl.h"
+#include "game/SoundCues.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Input.h"
@@ -123,10 +124,12 @@ void GameUI::AddCoin(int64_t value) {
   if (value > kMaxCoin) value = kMaxCoin;
   // A negative amount must not wrap the balance below zero.
   if (value < -kMaxCoin) value = -kMaxCoin;
-  int64_t sum = static_cast<int64_t>(GetCoin()) + value;
+  const int64_t before = GetCoin();
+  int64_t sum = before + value;
   if (sum > kMaxCoin) sum = kMaxCoin;
   if (sum < 0) sum = 0;
   platform::Store::SetInt(GetCoinStr(), static_cast<int32_t>(sum));
+  if (sum > before) SoundCues::Play(GameSound::Coins);
 }
 
 void GameUI::SubtractCoin(int64_t value) {

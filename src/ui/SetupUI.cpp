@@ -45,6 +45,11 @@ void SetupUI::UpdateVolume() {
   const int volume = platform::Store::GetInt(kVolumeKey, 0);
   SetActiveAt(GetNode(), "btnSound/Open", volume == 0);
   SetActiveAt(GetNode(), "btnSound/Close", volume == 1);
+  ApplyStoredVolume();
+}
+
+void SetupUI::ApplyStoredVolume() {
+  const int volume = platform::Store::GetInt(kVolumeKey, 0);
   platform::Device::SetMasterVolume(volume == 0 ? 1.0f : 0.0f);
 }
 

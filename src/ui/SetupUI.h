@@ -12,6 +12,10 @@ class SetupUI : public platform::Component {
   void UpdateVolume();
   void UpdateLanguage();
   void UpdateVibrate();
+  // Sets the master volume from the stored "volume" (0 on, 1 off). The panel
+  // does so when it starts; the program does it at start-up too, so a muted
+  // game stays muted after a restart without opening the panel.
+  static void ApplyStoredVolume();
 
   void Start() override;
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,12 +51,12 @@ class ProgramTest : public ::testing::Test {
     std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
-  Outcome Stilts(const std::string& args) {
+  Outcome Stilts(const std::string& args, const std::string& env = "") {
     fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
     // Leaks inside the OpenGL and windowing libraries are theirs; memory errors still stop the run.
-    std::string cmd = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_VIDEODRIVER=offscreen '" +
-                      Program().string() + "' " + args + " >'" + out.string() + "' 2>'" +
-                      err.string() + "'";
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 SDL_VIDEODRIVER=offscreen " +
+                      env + " '" + Program().string() + "' " + args + " >'" + out.string() +
+                      "' 2>'" + err.string() + "'";
     Outcome r;
     int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -168,6 +169,36 @@ TEST_F(ProgramTest, ADamagedGameStopsWithTheFileAndANonZeroExit) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.out.find("result:"), std::string::npos);
+}
+
+// The window's sound goes to SDL's device; its disk driver writes what it is
+// given (48 kHz mono floats) to a file.
+std::vector<float> PlayedSamples(const fs::path& raw) {
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<float> out;
+  float v;
+  while (in.read(reinterpret_cast<char*>(&v), sizeof v)) out.push_back(v);
+  return out;
+}
+
+TEST_F(ProgramTest, TheWindowPlaysTheGameAndAStoredMuteKeepsItSilent) {
+  for (bool muted : {false, true}) {
+    const std::string name = muted ? "muted" : "heard";
+    fs::create_directories(dir_ / name);
+    std::ofstream(dir_ / name / "progress.json") << "{\"volume\": " << (muted ? 1 : 0) << "}\n";
+    const fs::path raw = dir_ / (name + ".raw");
+    Outcome r = Stilts("--autoplay --level 1 --frames 600 " + Data(name),
+                       "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<float> played = PlayedSamples(raw);
+    ASSERT_GT(played.size(), 4800u) << name << ": the device took less than 0.1 s of sound";
+    float peak = 0;
+    for (float v : played) peak = std::max(peak, std::fabs(v));
+    if (muted)
+      EXPECT_EQ(peak, 0.0f) << "a player who muted the game hears it after a restart";
+    else
+      EXPECT_GT(peak, 0.01f) << "the running feet at least";
+  }
 }
 
 TEST_F(ProgramTest, HelpAndBadOptions) {

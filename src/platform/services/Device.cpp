@@ -1,5 +1,6 @@
 #include "platform/services/Device.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -8,7 +9,7 @@ namespace platform {
 namespace {
 struct DeviceState {
   int language = SystemLanguage::English;
-  float volume = 1.0f;
+  std::atomic<float> volume{1.0f};  // also read by the audio thread
 };
 DeviceState& State() {
   static DeviceState s;
@@ -52,10 +53,10 @@ int Device::LanguageFromEnvironment() {
 }
 
 float Device::MasterVolume() {
-  return State().volume;
+  return State().volume.load(std::memory_order_relaxed);
 }
 void Device::SetMasterVolume(float v) {
-  State().volume = v;
+  State().volume.store(v, std::memory_order_relaxed);
 }
 
 }  // namespace platform

@@ -27,7 +27,8 @@ class Device {
   // Code from the LANGUAGE / LC_ALL / LC_MESSAGES / LANG environment variables.
   static int LanguageFromEnvironment();
 
-  static float MasterVolume();  // 1 until something sets it
+  // 1 until something sets it; safe to read from the audio thread.
+  static float MasterVolume();
   static void SetMasterVolume(float v);
 };
 

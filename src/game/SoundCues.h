@@ -1,0 +1,49 @@
+// Binds the game's moments to sounds (scene content names a sound file for
+// each) and plays them: the cues the game code raises, a click for every
+// button under its node, and a quiet loop of footsteps while the runner runs.
+#pragma once
+
+#include "game/GameSound.h"
+#include "game/SoundCue.h"
+#include "platform/audio/Mixer.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+
+namespace stilts {
+
+class SoundCues : public platform::Component {
+ public:
+  static platform::Ref<SoundCues> Inst;
+
+  SoundCue PickUp;
+  SoundCue KnockOff;
+  SoundCue Shed;
+  SoundCue FinishStep;
+  SoundCue Win;
+  SoundCue Fall;
+  SoundCue Button;
+  SoundCue Coins;
+  SoundCue Footsteps;                     // looped while running
+  platform::Ref<platform::Node> Buttons;  // buttons under this node click; empty: under our node
+
+  // Plays the cue of the current scene, if it has one; count raises the pitch.
+  static void Play(GameSound which, int count = 0);
+
+  const SoundCue& CueOf(GameSound which) const;
+  bool FootstepsPlaying() const { return _footsteps != 0; }
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDisable() override;
+
+  static void Describe(platform::ComponentType<SoundCues>& t);
+
+ private:
+  void StopFootsteps();
+
+  platform::VoiceId _footsteps = 0;
+};
+
+}  // namespace stilts
