@@ -166,18 +166,13 @@ void ImGuiOverlay::RebuildFont() {
   ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
-void ImGuiOverlay::GatherGlyphs(Node* n, bool& changed) {
-  if (!n->ActiveSelf()) return;
-  if (auto* t = n->GetComponent<Text>()) CodePoints(t->text, glyphs_, changed);
-  for (int i = 0; i < n->ChildCount(); ++i) GatherGlyphs(n->GetChild(i), changed);
-}
-
-void ImGuiOverlay::DrawNode(Node* n, ImDrawList* dl) {
-  if (!n->ActiveSelf()) return;
-  for (const auto& comp : n->Components()) {
-    if (!comp->Enabled()) continue;
-    if (auto* t = dynamic_cast<Text*>(comp.get())) {
-      if (t->text.empty()) continue;
+// The scenes list their active widgets in drawing order: a frame walks those
+// alone, not the scene, and the look tells the kind without a type test.
+void ImGuiOverlay::DrawWidget(const Widget& w, ImDrawList* dl) {
+  switch (w.GetLook()) {
+    case Widget::Look::Text: {
+      const auto* t = static_cast<const Text*>(&w);
+      if (t->text.empty()) return;
       Rect r = t->ScreenRect();
       float size = t->fontSize * Widget::CanvasScale();
       ImVec2 ext = font_->CalcTextSizeA(size, 1e9f, 0, t->text.c_str());
@@ -189,7 +184,10 @@ void ImGuiOverlay::DrawNode(Node* n, ImDrawList* dl) {
       dl->AddText(font_, size, {x + size * 0.06f, y + size * 0.06f}, IM_COL32(0, 0, 0, 90),
                   t->text.c_str());
       dl->AddText(font_, size, {x, y}, Col(t->color), t->text.c_str());
-    } else if (auto* b = dynamic_cast<Button*>(comp.get())) {
+      return;
+    }
+    case Widget::Look::Button: {
+      const auto* b = static_cast<const Button*>(&w);
       Rect r = b->ScreenRect();
       float round = std::min(r.w, r.h) * 0.25f;
       Color c = b->color;
@@ -198,7 +196,10 @@ void ImGuiOverlay::DrawNode(Node* n, ImDrawList* dl) {
       dl->AddRectFilled({r.x, r.y + r.h * 0.08f}, {r.x + r.w, r.y + r.h},
                         Col({c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, c.a}), round);
       dl->AddRectFilled({r.x, r.y}, {r.x + r.w, r.y + r.h * 0.92f}, Col(c), round);
-    } else if (auto* im = dynamic_cast<Image*>(comp.get())) {
+      return;
+    }
+    case Widget::Look::Image: {
+      const auto* im = static_cast<const Image*>(&w);
       Rect r = im->ScreenRect();
       if (!im->icon.empty()) {
         Icon(dl, im->icon, r, Col(im->color));
@@ -206,9 +207,11 @@ void ImGuiOverlay::DrawNode(Node* n, ImDrawList* dl) {
         float round = im->rounded ? std::min(r.w, r.h) * 0.2f : 0;
         dl->AddRectFilled({r.x, r.y}, {r.x + r.w, r.y + r.h}, Col(im->color), round);
       }
+      return;
     }
+    case Widget::Look::Panel:
+      return;
   }
-  for (int i = 0; i < n->ChildCount(); ++i) DrawNode(n->GetChild(i), dl);
 }
 
 void ImGuiOverlay::DrawAd(ImDrawList* dl, int width, int height) {
@@ -253,7 +256,9 @@ void ImGuiOverlay::Draw(int width, int height) {
   bool changed = false;
   for (Scene* s : {rt.ActiveScene(), &rt.PersistentScene()})
     if (s)
-      for (Node* top : s->TopLevelNodes()) GatherGlyphs(top, changed);
+      for (const Component* c : Widget::InDrawOrder(*s))
+        if (static_cast<const Widget*>(c)->GetLook() == Widget::Look::Text)
+          CodePoints(static_cast<const Text*>(c)->text, glyphs_, changed);
   if (const AdDisplay::Shown* ad = AdDisplay::Current()) {
     CodePoints(ad->kind, glyphs_, changed);
     CodePoints(ad->network, glyphs_, changed);
@@ -268,7 +273,8 @@ void ImGuiOverlay::Draw(int width, int height) {
   ImDrawList* dl = ImGui::GetForegroundDrawList();
   for (Scene* s : {rt.ActiveScene(), &rt.PersistentScene()})
     if (s)
-      for (Node* top : s->TopLevelNodes()) DrawNode(top, dl);
+      for (const Component* c : Widget::InDrawOrder(*s))
+        DrawWidget(*static_cast<const Widget*>(c), dl);
   DrawAd(dl, width, height);
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -12,7 +12,8 @@ struct ImDrawList;
 
 namespace platform {
 class Node;
-}
+class Widget;
+}  // namespace platform
 
 namespace stilts::app {
 
@@ -30,9 +31,8 @@ class ImGuiOverlay {
   bool AdCloseHit(float x, float y) const;
 
  private:
-  void GatherGlyphs(platform::Node* n, bool& changed);
   void RebuildFont();
-  void DrawNode(platform::Node* n, ImDrawList* dl);
+  void DrawWidget(const platform::Widget& w, ImDrawList* dl);
   void DrawAd(ImDrawList* dl, int width, int height);
 
   void* context_ = nullptr;

@@ -4,6 +4,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -19,24 +20,31 @@ using namespace platform;
 
 namespace {
 
+// Boxes are drawn instanced: each instance brings its model matrix, its normal
+// matrix (worked out on the CPU) and its colour.
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uMvp;
-uniform mat4 uModel;
+layout(location = 2) in mat4 iModel;
+layout(location = 6) in mat3 iNormal;
+layout(location = 9) in vec4 iColor;
+uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec4 vColor;
 void main() {
-  gl_Position = uMvp * vec4(aPos, 1.0);
-  vNormal = transpose(inverse(mat3(uModel))) * aNormal;
-  vWorld = (uModel * vec4(aPos, 1.0)).xyz;
+  vec4 world = iModel * vec4(aPos, 1.0);
+  gl_Position = uViewProj * world;
+  vNormal = iNormal * aNormal;
+  vWorld = world.xyz;
+  vColor = iColor;
 }
 )";
 
 const char* kFragment = R"(#version 330 core
 in vec3 vNormal;
 in vec3 vWorld;
-uniform vec4 uColor;
+in vec4 vColor;
 uniform vec3 uLight;
 uniform vec3 uFog;
 uniform vec3 uEye;
@@ -45,12 +53,16 @@ void main() {
   vec3 n = normalize(vNormal);
   float d = max(dot(n, -uLight), 0.0);
   float sky = 0.5 + 0.5 * n.y;
-  vec3 c = uColor.rgb * (0.38 + 0.17 * sky + 0.55 * d);
+  vec3 c = vColor.rgb * (0.38 + 0.17 * sky + 0.55 * d);
   float dist = length(vWorld - uEye);
   float fog = clamp((dist - 28.0) / 45.0, 0.0, 0.85);
-  fragColor = vec4(mix(c, uFog, fog), uColor.a);
+  fragColor = vec4(mix(c, uFog, fog), vColor.a);
 }
 )";
+
+// Floats of one instance: model matrix, normal matrix, colour.
+constexpr int kInstanceFloats = 16 + 9 + 4;
+constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
 
 unsigned Compile(unsigned kind, const char* src) {
   unsigned s = glCreateShader(kind);
@@ -86,25 +98,51 @@ std::vector<float> CubeVertices() {
   return out;
 }
 
-struct Item {
-  Mat4 model;
-  Color color;
-  float depth;
+// The planes of the view volume (Gribb and Hartmann), inward normals, from a
+// view-projection matrix.
+struct Frustum {
+  float p[6][4];
+  explicit Frustum(const Mat4& vp) {
+    for (int i = 0; i < 3; ++i)
+      for (int sign = 0; sign < 2; ++sign) {
+        float* q = p[i * 2 + sign];
+        float s = sign ? -1.0f : 1.0f;
+        for (int c = 0; c < 4; ++c) q[c] = vp.At(3, c) + s * vp.At(i, c);
+      }
+  }
+  // False only when the sphere lies wholly outside one plane.
+  bool MayShow(Vec3 c, float r) const {
+    for (const auto& q : p) {
+      float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+      if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -r * len) return false;
+    }
+    return true;
+  }
 };
 
-void Collect(Node* n, std::vector<Item>& solid, std::vector<Item>& clear, Vec3 eye) {
-  if (!n->ActiveSelf()) return;
-  for (const auto& c : n->Components()) {
-    auto* m = dynamic_cast<MeshShape*>(c.get());
-    if (!m || !m->Enabled()) continue;
-    Mat4 model = n->LocalToWorld() * Mat4::TRS(m->center, Quat{}, m->size);
-    Color col = m->color;
-    bool transparent = m->kind == MeshShape::Kind::Water || col.a < 0.999f;
-    if (m->kind == MeshShape::Kind::Water && col.a >= 0.999f) col.a = 0.78f;
-    Vec3 p = model.TransformPoint({0, 0, 0});
-    (transparent ? clear : solid).push_back({model, col, (p - eye).SqrLength()});
-  }
-  for (int i = 0; i < n->ChildCount(); ++i) Collect(n->GetChild(i), solid, clear, eye);
+// The inverse transpose of the model's upper 3x3, column by column.
+void NormalMatrix(const Mat4& m, float* out) {
+  float a = m.At(0, 0), b = m.At(0, 1), c = m.At(0, 2);
+  float d = m.At(1, 0), e = m.At(1, 1), f = m.At(1, 2);
+  float g = m.At(2, 0), h = m.At(2, 1), i = m.At(2, 2);
+  // Cofactors; the inverse transpose is the cofactor matrix over the determinant.
+  float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+  float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
+  float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
+  float det = a * A + b * B + c * C;
+  float k = std::fabs(det) > 1e-30f ? 1.0f / det : 1.0f;
+  // Column-major: column 0 holds rows 0..2 of the first column, (A, D, G).
+  const float r[9] = {A, D, G, B, E, H, C, F, I};
+  for (int n = 0; n < 9; ++n) out[n] = r[n] * k;
+}
+
+void PutInstance(std::vector<float>& out, const Mat4& model, Color col) {
+  size_t at = out.size();
+  out.resize(at + kInstanceFloats);
+  float* p = out.data() + at;
+  std::copy_n(model.m, 16, p);
+  NormalMatrix(model, p + 16);
+  p[25] = col.r, p[26] = col.g, p[27] = col.b, p[28] = col.a;
 }
 
 }  // namespace
@@ -120,9 +158,7 @@ Renderer::Renderer() {
   int ok = 0;
   glGetProgramiv(program_, GL_LINK_STATUS, &ok);
   if (!ok) throw std::runtime_error("cannot link the box shader");
-  uMvp_ = glGetUniformLocation(program_, "uMvp");
-  uModel_ = glGetUniformLocation(program_, "uModel");
-  uColor_ = glGetUniformLocation(program_, "uColor");
+  uViewProj_ = glGetUniformLocation(program_, "uViewProj");
   uLight_ = glGetUniformLocation(program_, "uLight");
   uFog_ = glGetUniformLocation(program_, "uFog");
   uEye_ = glGetUniformLocation(program_, "uEye");
@@ -139,15 +175,38 @@ Renderer::Renderer() {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                         reinterpret_cast<void*>(3 * sizeof(float)));
+  glGenBuffers(1, &instances_);
+  glBindBuffer(GL_ARRAY_BUFFER, instances_);
+  for (unsigned loc = 2; loc <= 9; ++loc) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribDivisor(loc, 1);
+  }
+  PointInstances(0);
   glBindVertexArray(0);
   overlay_ = std::make_unique<ImGuiOverlay>();
 }
 
 Renderer::~Renderer() {
   overlay_.reset();
+  glDeleteBuffers(1, &instances_);
   glDeleteBuffers(1, &vbo_);
   glDeleteVertexArrays(1, &vao_);
   glDeleteProgram(program_);
+}
+
+// The instance attributes, starting at instance `first` of the bound buffer.
+void Renderer::PointInstances(size_t first) {
+  auto at = [first](int floats) {
+    return reinterpret_cast<void*>((first * kInstanceFloats + static_cast<size_t>(floats)) *
+                                   sizeof(float));
+  };
+  for (unsigned c = 0; c < 4; ++c)
+    glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                          at(static_cast<int>(c) * 4));
+  for (unsigned c = 0; c < 3; ++c)
+    glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+                          at(16 + static_cast<int>(c) * 3));
+  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, kInstanceStride, at(25));
 }
 
 void Renderer::DrawScene(int width, int height) {
@@ -161,13 +220,41 @@ void Renderer::DrawScene(int width, int height) {
   Vec3 eye = cn->Position();
   Mat4 vp =
       cam->ViewProjection(static_cast<float>(width) / static_cast<float>(std::max(height, 1)));
-  std::vector<Item> solid, clear;
-  auto scan = [&](Scene* s) {
+  const Frustum frustum(vp);
+
+  // The scenes list their boxes; those wholly outside the view are left out.
+  // Solid boxes go straight into the instance data, see-through ones are
+  // sorted far to near and follow them.
+  instanceData_.clear();
+  clear_.clear();
+  auto scan = [&](const Scene* s) {
     if (!s) return;
-    for (Node* top : s->TopLevelNodes()) Collect(top, solid, clear, eye);
+    for (const Component* c : s->Drawables(Scene::kMeshes)) {
+      const auto* m = static_cast<const MeshShape*>(c);
+      const Mat4& model = m->WorldMatrix();
+      Vec3 centre{model.m[12], model.m[13], model.m[14]};
+      auto axis = [&model](int i) {
+        return Vec3{model.m[i * 4], model.m[i * 4 + 1], model.m[i * 4 + 2]}.Length();
+      };
+      float radius = 0.5f * (axis(0) + axis(1) + axis(2));
+      if (!frustum.MayShow(centre, radius)) continue;
+      Color col = m->color;
+      bool transparent = m->kind == MeshShape::Kind::Water || col.a < 0.999f;
+      if (!transparent) {
+        PutInstance(instanceData_, model, col);
+        continue;
+      }
+      if (m->kind == MeshShape::Kind::Water && col.a >= 0.999f) col.a = 0.78f;
+      clear_.push_back({m, col, (centre - eye).SqrLength()});
+    }
   };
   scan(Runtime::Current().ActiveScene());
   scan(&Runtime::Current().PersistentScene());
+  size_t solids = instanceData_.size() / kInstanceFloats;
+  std::sort(clear_.begin(), clear_.end(),
+            [](const ClearItem& a, const ClearItem& b) { return a.depth > b.depth; });
+  for (const ClearItem& it : clear_) PutInstance(instanceData_, it.mesh->WorldMatrix(), it.color);
+  size_t all = instanceData_.size() / kInstanceFloats;
 
   glEnable(GL_DEPTH_TEST);
   glUseProgram(program_);
@@ -176,22 +263,21 @@ void Renderer::DrawScene(int width, int height) {
   glUniform3f(uLight_, light.x, light.y, light.z);
   glUniform3f(uFog_, bg.r, bg.g, bg.b);
   glUniform3f(uEye_, eye.x, eye.y, eye.z);
-  auto draw = [&](const Item& it) {
-    Mat4 mvp = vp * it.model;
-    glUniformMatrix4fv(uMvp_, 1, GL_FALSE, mvp.m);
-    glUniformMatrix4fv(uModel_, 1, GL_FALSE, it.model.m);
-    glUniform4f(uColor_, it.color.r, it.color.g, it.color.b, it.color.a);
-    glDrawArrays(GL_TRIANGLES, 0, 36);
-  };
-  for (const Item& it : solid) draw(it);
-  std::sort(clear.begin(), clear.end(),
-            [](const Item& a, const Item& b) { return a.depth > b.depth; });
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  for (const Item& it : clear) draw(it);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, vp.m);
+  glBindBuffer(GL_ARRAY_BUFFER, instances_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)),
+               instanceData_.data(), GL_STREAM_DRAW);
+  PointInstances(0);
+  if (solids > 0) glDrawArraysInstanced(GL_TRIANGLES, 0, 36, static_cast<GLsizei>(solids));
+  if (all > solids) {
+    PointInstances(solids);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 36, static_cast<GLsizei>(all - solids));
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
   glBindVertexArray(0);
   glUseProgram(0);
   glDisable(GL_DEPTH_TEST);

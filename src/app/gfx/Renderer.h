@@ -1,10 +1,18 @@
-// Draws the active scene: every active node with a box shape, flat-shaded
-// under one directional light, from the main camera; then the widgets and
-// the ad on screen through the overlay. Reads the frame back for screenshots.
+// Draws the active scene: every box shape its scenes list (MeshShape), flat-
+// shaded under one directional light, from the main camera, in one instanced
+// call for the solid boxes and one for the see-through ones; then the widgets
+// and the ad on screen through the overlay. Reads the frame back for screenshots.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/math/Color.h"
+
+namespace platform {
+class MeshShape;
+}
 
 namespace stilts::app {
 
@@ -25,9 +33,18 @@ class Renderer {
   bool AdCloseHit(float x, float y) const;
 
  private:
+  struct ClearItem {
+    const platform::MeshShape* mesh;
+    platform::Color color;
+    float depth;
+  };
   void DrawScene(int width, int height);
-  unsigned program_ = 0, vao_ = 0, vbo_ = 0;
-  int uMvp_ = -1, uModel_ = -1, uColor_ = -1, uLight_ = -1, uFog_ = -1, uEye_ = -1;
+  void PointInstances(size_t first);
+  unsigned program_ = 0, vao_ = 0, vbo_ = 0, instances_ = 0;
+  int uViewProj_ = -1, uLight_ = -1, uFog_ = -1, uEye_ = -1;
+  // Kept from frame to frame, so drawing does not allocate once warm.
+  std::vector<float> instanceData_;
+  std::vector<ClearItem> clear_;
   std::unique_ptr<ImGuiOverlay> overlay_;
 };
 

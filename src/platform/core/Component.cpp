@@ -6,6 +6,10 @@
 
 namespace platform {
 
+Component::~Component() {
+  if (host_.drawScene) host_.drawScene->RemoveDrawable(this);
+}
+
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;

@@ -12,6 +12,7 @@ namespace platform {
 
 class Node;
 class Collider;
+class Scene;
 
 enum CallbackBits : uint32_t {
   kCbUpdate = 1u << 0,
@@ -24,7 +25,7 @@ enum CallbackBits : uint32_t {
 class Component : public Object {
  public:
   Component() = default;
-  ~Component() override = default;
+  ~Component() override;
 
   Node* GetNode() const { return node_; }
   bool Enabled() const { return enabled_; }
@@ -58,6 +59,10 @@ class Component : public Object {
     bool enabledCalled = false;  // OnEnable ran and OnDisable has not
     bool destroyed = false;
     int listSlot[5] = {-1, -1, -1, -1, -1};
+    // The scene's draw list this component is in (Scene::AddDrawable), or none.
+    Scene* drawScene = nullptr;
+    int drawList = -1;
+    int drawSlot = -1;
   };
   HostState& Host() { return host_; }
   void SetNode(Node* n) { node_ = n; }

@@ -99,6 +99,7 @@ void Node::SetParent(Node* parent, bool keepWorld) {
   std::unique_ptr<Node> self = DetachFromParent();
   if (!self) return;
   target->AdoptChild(std::move(self));
+  if (scene_) scene_->MarkDrawOrderChanged();
   if (keepWorld) {
     Quat pr = target->Rotation();
     Vec3 ps = target->LossyScale();
@@ -137,6 +138,14 @@ std::string Node::Path() const {
 }
 
 void Node::SetSceneRecursive(Scene* scene) {
+  // Drawn components follow their node into the other scene's lists.
+  if (scene_ != scene)
+    for (auto& c : components_)
+      if (Scene* was = c->Host().drawScene) {
+        auto list = static_cast<Scene::DrawList>(c->Host().drawList);
+        was->RemoveDrawable(c.get());
+        if (scene) scene->AddDrawable(list, c.get());
+      }
   scene_ = scene;
   for (auto& ch : children_) ch->SetSceneRecursive(scene);
 }

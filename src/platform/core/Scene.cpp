@@ -9,7 +9,34 @@ Scene::Scene(std::string name, int buildIndex)
 }
 
 Scene::~Scene() {
+  for (auto& list : drawables_)
+    for (Component* c : list) c->Host().drawScene = nullptr;
+  for (auto& list : drawables_) list.clear();
   ReleaseNodes();
+}
+
+void Scene::AddDrawable(DrawList list, Component* c) {
+  Component::HostState& h = c->Host();
+  if (h.drawScene) h.drawScene->RemoveDrawable(c);
+  h.drawScene = this;
+  h.drawList = list;
+  h.drawSlot = static_cast<int>(drawables_[list].size());
+  drawables_[list].push_back(c);
+  orderChanged_[list] = true;
+}
+
+void Scene::RemoveDrawable(Component* c) {
+  Component::HostState& h = c->Host();
+  if (h.drawScene != this) return;
+  std::vector<Component*>& v = drawables_[h.drawList];
+  auto slot = static_cast<size_t>(h.drawSlot);
+  v[slot] = v.back();
+  v[slot]->Host().drawSlot = static_cast<int>(slot);
+  v.pop_back();
+  orderChanged_[h.drawList] = true;
+  h.drawScene = nullptr;
+  h.drawList = -1;
+  h.drawSlot = -1;
 }
 
 void Scene::ReleaseNodes() {

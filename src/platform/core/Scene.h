@@ -2,6 +2,7 @@
 // of those nodes. Scenes are created, started and destroyed by the Runtime.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,24 @@ class Scene {
   ScenePhysics* Physics() const { return physics_.get(); }
   void SetPhysics(std::unique_ptr<ScenePhysics> p) { physics_ = std::move(p); }
 
+  // Components the front end draws (box meshes, widgets), listed while they
+  // are enabled on active nodes, so that drawing a frame walks no tree. The
+  // order of a list changes as components come and go; DrawOrderChanged tells
+  // whoever needs the tree's order (widgets) to sort again.
+  enum DrawList { kMeshes = 0, kWidgets = 1, kDrawListCount = 2 };
+  void AddDrawable(DrawList list, Component* c);
+  void RemoveDrawable(Component* c);
+  const std::vector<Component*>& Drawables(DrawList list) const { return drawables_[list]; }
+  bool DrawOrderChanged(DrawList list) const { return orderChanged_[list]; }
+  void MarkDrawOrderChanged() { orderChanged_[kWidgets] = orderChanged_[kMeshes] = true; }
+  template <class Less>
+  void SortDrawables(DrawList list, Less less) {
+    std::vector<Component*>& v = drawables_[list];
+    std::sort(v.begin(), v.end(), less);
+    for (size_t i = 0; i < v.size(); ++i) v[i]->Host().drawSlot = static_cast<int>(i);
+    orderChanged_[list] = false;
+  }
+
   bool Started() const { return started_; }
   void MarkStarted() { started_ = true; }
 
@@ -55,6 +74,8 @@ class Scene {
   std::string name_;
   int buildIndex_;
   bool started_ = false;
+  std::vector<Component*> drawables_[kDrawListCount];
+  bool orderChanged_[kDrawListCount] = {};
   std::unique_ptr<ScenePhysics> physics_;  // declared before root_: outlives nodes
   std::unique_ptr<Node> root_;
 };

@@ -12,7 +12,10 @@ namespace platform {
 
 class Button : public Widget {
  public:
-  Button() { raycastTarget = true; }
+  Button() {
+    raycastTarget = true;
+    look_ = Look::Button;
+  }
 
   bool interactable = true;
   Color color{0.95f, 0.75f, 0.2f, 1};

@@ -14,6 +14,8 @@ class Image : public Widget {
   std::string
       icon;  // "", "coin", "gear", "speaker", "mute", "play", "arrow-left", "arrow-right", ...
   bool rounded = true;
+
+  Image() { look_ = Look::Image; }
 };
 
 }  // namespace platform

@@ -1,5 +1,9 @@
-// What the renderer draws for a node: a flat-shaded box of a colour.
+// What the renderer draws for a node: a flat-shaded box of a colour. While
+// enabled on an active node it is listed in its scene's meshes, so drawing a
+// frame visits the boxes alone, not the tree.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/core/Component.h"
 #include "platform/math/Color.h"
@@ -14,6 +18,18 @@ class MeshShape : public Component {
   Vec3 size{1, 1, 1};  // local extent
   Vec3 center{};       // local centre of the box
   Color color{0.8f, 0.8f, 0.8f, 1};
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  // The unit cube's placement in the world: the node's placement times the
+  // box's centre and size, worked out again only when one of them changed.
+  const Mat4& WorldMatrix() const;
+
+ private:
+  mutable Mat4 world_;
+  mutable uint64_t version_ = 0;  // node transform version world_ was made at
+  mutable Vec3 madeSize_{}, madeCenter_{};
 };
 
 }  // namespace platform

@@ -16,6 +16,8 @@ class Text : public Widget {
   Color color{1, 1, 1, 1};
   Align align = Align::Center;
 
+  Text() { look_ = Look::Text; }
+
   const std::string& GetText() const { return text; }
   void SetText(std::string t) { text = std::move(t); }
 };

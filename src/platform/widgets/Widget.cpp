@@ -4,6 +4,7 @@
 
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
 #include "platform/widgets/Button.h"
 
 namespace platform {
@@ -39,11 +40,29 @@ bool DrawnAfter(const Node* a, const Node* b) {
 
 void Widget::OnEnable() {
   if (raycastTarget) Registry().push_back(this);
+  if (Scene* s = GetNode()->GetScene()) s->AddDrawable(Scene::kWidgets, this);
 }
 
 void Widget::OnDisable() {
   auto& r = Registry();
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
+  if (Scene* s = Host().drawScene) s->RemoveDrawable(this);
+}
+
+const std::vector<Component*>& Widget::InDrawOrder(Scene& scene) {
+  if (scene.DrawOrderChanged(Scene::kWidgets))
+    scene.SortDrawables(Scene::kWidgets, [](const Component* a, const Component* b) {
+      if (a == b) return false;
+      const Node* na = a->GetNode();
+      const Node* nb = b->GetNode();
+      if (na != nb) return DrawnAfter(nb, na);
+      for (const auto& c : na->Components()) {
+        if (c.get() == a) return true;
+        if (c.get() == b) return false;
+      }
+      return false;
+    });
+  return scene.Drawables(Scene::kWidgets);
 }
 
 const std::vector<Widget*>& Widget::Targets() {

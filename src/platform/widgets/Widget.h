@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class Scene;
+
 struct Rect {
   float x = 0, y = 0, w = 0, h = 0;
   bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
@@ -27,8 +29,17 @@ class Widget : public Component {
   Vec2 size{100, 40};          // added to the anchored extent, reference pixels
   bool raycastTarget = false;  // blocks the pointer (buttons, panels)
 
+  // What the front end draws for it; set by the kind of widget, so drawing
+  // needs no type test.
+  enum class Look { Panel, Text, Button, Image };
+  Look GetLook() const { return look_; }
+
   void OnEnable() override;
   void OnDisable() override;
+
+  // The scene's active widgets in drawing order (depth first, a node's
+  // widgets in their order on it), sorted again only after a change.
+  static const std::vector<Component*>& InDrawOrder(Scene& scene);
 
   Rect ScreenRect() const;
   static float CanvasScale();
@@ -40,6 +51,9 @@ class Widget : public Component {
   // Presses and releases on buttons: called by the runtime with each frame's input.
   static void ProcessPointer(bool down, bool up, Vec2 point);
   static const std::vector<Widget*>& Targets();
+
+ protected:
+  Look look_ = Look::Panel;
 };
 
 }  // namespace platform

@@ -1,0 +1,27 @@
+#include "platform/widgets/MeshShape.h"
+
+#include "platform/core/Node.h"
+#include "platform/core/Scene.h"
+
+namespace platform {
+
+void MeshShape::OnEnable() {
+  if (Scene* s = GetNode()->GetScene()) s->AddDrawable(Scene::kMeshes, this);
+}
+
+void MeshShape::OnDisable() {
+  if (Scene* s = Host().drawScene) s->RemoveDrawable(this);
+}
+
+const Mat4& MeshShape::WorldMatrix() const {
+  const Node* n = GetNode();
+  if (version_ != n->TransformVersion() || madeSize_ != size || madeCenter_ != center) {
+    world_ = n->LocalToWorld() * Mat4::TRS(center, Quat{}, size);
+    version_ = n->TransformVersion();
+    madeSize_ = size;
+    madeCenter_ = center;
+  }
+  return world_;
+}
+
+}  // namespace platform
