@@ -20,7 +20,16 @@ void GameCamera::OnDestroy() {
   for (CameraZoom& z : Zooms) z.Stop();
 }
 
+void GameCamera::Start() {
+  // Placed before the first picture too, which may be drawn before any frame.
+  ApplyPlacement();
+}
+
 void GameCamera::LateUpdate() {
+  ApplyPlacement();
+}
+
+void GameCamera::ApplyPlacement() {
   platform::Node* n = GetNode();
   n->SetLocalPosition(PositionOffset + PositionZoom);
   n->SetLocalRotation(Quat::Euler(RotationOffset) * Quat::Euler(RotationZoom));

@@ -37,12 +37,14 @@ class GameCamera : public platform::Component {
   void GameWin();
 
   void Awake() override;
+  void Start() override;
   void LateUpdate() override;
   void OnDestroy() override;
 
   static void Describe(platform::ComponentType<GameCamera>& t);
 
  private:
+  void ApplyPlacement();
   float _offsetPosY = 0;
 };
 

@@ -199,6 +199,8 @@ void GameUI::Start() {
   }
 
   if (platform::Node* coin = root->Find("Coin/Text")) _coin = coin->GetComponent<platform::Text>();
+  // The balance from the first picture on, not only from the first fixed step.
+  if (_coin) _coin->SetText(FormatNumber(GetCoin()));
 
   if (platform::Node* lv = root->Find("Level/LV")) {
     if (auto* caption = lv->GetComponent<platform::Text>()) {

@@ -21,6 +21,8 @@ float Evaluate(Ease ease, float t) {
 
 namespace {
 
+constexpr double kEndTolerance = 1e-6;
+
 enum class Kind { Float, Vector, LocalMove, Rotate, Path };
 
 struct Slot {
@@ -29,7 +31,9 @@ struct Slot {
   Kind kind = Kind::Float;
   Ease ease = kDefaultEase;
   float duration = 0;
-  float elapsed = 0;
+  // Seconds summed in double: single-precision frame times fall short of the
+  // duration and would end a tween a frame late.
+  double elapsed = 0;
   float f0 = 0, f1 = 0;
   Vec3 v0{}, v1{};
   Quat q0{}, q1{};
@@ -291,9 +295,13 @@ void Tweens::Update(float dt) {
     Slot* s = &m.slots[index];
     if (!s->alive) continue;
     uint32_t gen = s->generation;
-    s->elapsed += dt;
-    bool done = s->elapsed >= s->duration;
-    float frac = done ? 1.0f : (s->duration > 0 ? s->elapsed / s->duration : 1.0f);
+    s->elapsed += static_cast<double>(dt);
+    // A microsecond short of the end is the end: no frame is that short.
+    bool done = s->elapsed >= static_cast<double>(s->duration) - kEndTolerance;
+    float frac =
+        done ? 1.0f
+             : (s->duration > 0 ? static_cast<float>(s->elapsed / static_cast<double>(s->duration))
+                                : 1.0f);
     float f = done ? 1.0f : Evaluate(s->ease, frac);
     if (!Apply(*s, f)) {
       Release(index);

@@ -171,7 +171,11 @@ void Runtime::PerformLoad(const std::string& name) {
   } catch (const std::exception& e) {
     lastLoadError_ = e.what();
     Log::Error(std::string("Scene load failed: ") + e.what());
+    return;
   }
+  // The picture drawn before the next frame shows the new scene started (its
+  // camera placed, its labels written), not as it came from the file.
+  FlushStarts();
 }
 
 void Runtime::Destroy(Node* node) {

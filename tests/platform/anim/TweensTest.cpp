@@ -1,6 +1,7 @@
 // Tween semantics the game relies on.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/anim/Tweens.h"
@@ -39,6 +40,36 @@ TEST(TweensTest, FloatTweenReachesEndAndRunsCompletionOnce) {
   EXPECT_EQ(v, 10.0f);
   EXPECT_EQ(done, 1);
   EXPECT_FALSE(t.IsPlaying());
+}
+
+// Frame times summed in single precision fall short of the duration: a 1.5 s
+// tween at 60 frames a second must end on frame 90, its completion with it,
+// whatever the duration or frame rate.
+TEST(TweensTest, ATweenEndsOnTheFrameItsDurationIsReached) {
+  struct Case {
+    float duration;
+    int fps;
+    int lastFrame;
+  };
+  for (Case c : {Case{1.5f, 60, 90}, Case{0.6f, 60, 36}, Case{1.0f, 60, 60}, Case{0.3f, 30, 9},
+                 Case{10.0f, 60, 600}, Case{1.5f, 144, 216}}) {
+    SCOPED_TRACE(std::to_string(c.duration) + " s at " + std::to_string(c.fps));
+    Harness h;
+    h.NewScene();
+    h.Start();
+    int frame = 0, completedOn = 0;
+    float v = 0;
+    Tweens::FromTo(0, 1, c.duration, [&](float x) { v = x; }).SetEase(Ease::Linear).OnComplete([&] {
+      completedOn = frame;
+    });
+    const float dt = 1.0f / static_cast<float>(c.fps);
+    for (frame = 1; frame < c.lastFrame; ++frame) h.Step(1, dt);
+    EXPECT_EQ(completedOn, 0);
+    EXPECT_LT(v, 1.0f);
+    h.Step(1, dt);  // frame lastFrame
+    EXPECT_EQ(completedOn, c.lastFrame);
+    EXPECT_EQ(v, 1.0f);
+  }
 }
 
 TEST(TweensTest, KillStopsWithoutCompletingAndKillingAnEndedTweenDoesNothing) {
