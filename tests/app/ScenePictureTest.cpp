@@ -99,9 +99,9 @@ TEST(ScenePicture, APictureDrawnRightAfterAReloadIsTheStartedScene) {
       }
       s.Frame(in, GameSession::kFrameSeconds);
     }
-    ASSERT_NE(s.Rt().SceneLoadCount(), loads) << s.Result().Line() << " " << s.AttemptEnded();
-    ASSERT_TRUE(s.AttemptEnded());
-    EXPECT_EQ(s.Result().outcome, win ? "win" : "loss");
+    ASSERT_NE(s.Rt().SceneLoadCount(), loads) << s.Result().Line();
+    ASSERT_EQ(s.Played().size(), 1u);
+    EXPECT_EQ(s.Played().front().outcome, win ? "win" : "loss");
     Picture drawn = Take(s);       // what the window draws before the next frame
     EXPECT_GT(drawn.eye.y, 2.0f);  // not from the ground at the origin
     EXPECT_EQ(drawn.level, "Level " + std::to_string(GameUI::GetLevel()));
