@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 JOBS=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTILTS_BUILD_APP=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSTILTS_BUILD_APP=ON >/dev/null
 cmake --build build -j"$JOBS" --target stilts
 if [ $# -gt 0 ]; then
   exec ./build/stilts "$@"

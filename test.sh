@@ -2,6 +2,7 @@
 # Installs what is missing, builds out of tree and runs every test: the normal
 # build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # and a short run of every fuzz target. Any failure or sanitizer finding fails.
+# The normal build is the Release one a packager makes, with warnings as errors.
 #   STILTS_QUICK=1 ./test.sh   runs the normal build's tests only.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -9,7 +10,8 @@ cd "$(dirname "$0")"
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTILTS_BUILD_TESTS=ON -DSTILTS_BUILD_APP=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSTILTS_WERROR=ON -DSTILTS_BUILD_TESTS=ON \
+  -DSTILTS_BUILD_APP=ON >/dev/null
 cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS")
 
@@ -18,7 +20,7 @@ if [ "${STILTS_QUICK:-0}" = "1" ]; then exit 0; fi
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTILTS_SANITIZE=ON -DSTILTS_BUILD_TESTS=ON \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTILTS_WERROR=ON -DSTILTS_SANITIZE=ON -DSTILTS_BUILD_TESTS=ON \
   -DSTILTS_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$JOBS"
 (cd build-asan && ctest --output-on-failure -j"$JOBS")

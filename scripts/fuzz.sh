@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
 JOBS=$(nproc 2>/dev/null || echo 2)
 BUILD=build-fuzz
-CXX=clang++ CC=clang cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTILTS_FUZZ=ON \
+CXX=clang++ CC=clang cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTILTS_WERROR=ON -DSTILTS_FUZZ=ON \
   -DSTILTS_BUILD_APP=OFF -DSTILTS_BUILD_TESTS=OFF -DSTILTS_BUILD_BENCH=OFF >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 status=0

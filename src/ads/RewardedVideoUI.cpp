@@ -56,7 +56,10 @@ void RewardedVideoUI::UpdateText() {
       Log::Warning("");
       continue;
     }
-    label->SetText("+" + std::to_string(GetCoin()));
+    // Appended, not "+" + string: GCC 12 at -O3 warns falsely (-Wrestrict) on that form.
+    std::string text = "+";
+    text += std::to_string(GetCoin());
+    label->SetText(text);
   }
 }
 

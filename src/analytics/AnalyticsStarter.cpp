@@ -1,8 +1,9 @@
 #include "analytics/AnalyticsStarter.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/BoundedFile.h"
+#include "platform/core/JsonLimits.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Log.h"
 #include "sims/AnalyticsClient.h"
@@ -21,13 +22,21 @@ void AnalyticsStarter::Start() {
 
 std::string AnalyticsStarter::AppKey() {
   if (!platform::Runtime::Exists()) return {};
-  std::ifstream in(platform::Runtime::Current().ContentDir() / "config.json");
-  if (!in) {
+  using platform::BoundedFile;
+  BoundedFile::Result in = BoundedFile::Read(
+      platform::Runtime::Current().ContentDir() / "config.json", BoundedFile::kSettingsLimit);
+  if (in.status == BoundedFile::Status::Missing) {
     platform::Log::Warning("config.json: not found, analytics starts without a key");
     return {};
   }
+  if (in.status != BoundedFile::Status::Ok || !platform::JsonLimits::Check(in.text).empty()) {
+    platform::Log::Warning(
+        "config.json: " + (in.problem.empty() ? std::string("too deeply nested") : in.problem) +
+        ", analytics starts without a key");
+    return {};
+  }
   try {
-    const auto root = nlohmann::json::parse(in);
+    const auto root = nlohmann::json::parse(in.text);
     return root.at("analytics").at("appKey").get<std::string>();
   } catch (const std::exception&) {
     // No detail: the text around a parse error may hold the key.

@@ -31,6 +31,7 @@ GameSession::GameSession(const Options& options) : options_(options) {
   else
     Device::SetSystemLanguage(Device::LanguageFromEnvironment());
 
+  GameUI::DeclareStoreRules();
   Store::Open(options_.dataDir.empty() ? Store::DefaultDirectory()
                                        : std::filesystem::path(options_.dataDir));
   // Before --level: playing a level by option does not count as reaching it.

@@ -11,6 +11,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/WavFile.h"
 #include "platform/core/Error.h"
+#include "platform/services/Store.h"
 
 namespace stilts::app {
 
@@ -97,6 +98,11 @@ int HeadlessRunner::Run(const Options& options, std::ostream& out, std::ostream&
                         const FrameHook& hook) {
   try {
     for (const RunResult& r : PlaySession(options, hook)) out << r.Line() << std::endl;
+    // The run itself went through, but its progress is not on disk: say so in the status.
+    if (platform::Store::LastSaveFailed()) {
+      err << "stilts: the last save failed: " << platform::Store::LastSaveError() << std::endl;
+      return kSaveFailedStatus;
+    }
     return 0;
   } catch (const std::exception& e) {
     err << "stilts: " << e.what() << std::endl;

@@ -24,9 +24,13 @@ class HeadlessRunner {
   // Called after each frame (the screenshot hook of the program).
   using FrameHook = std::function<void(GameSession&)>;
 
+  // Exit status of a run whose last save of the progress failed.
+  static constexpr int kSaveFailedStatus = 3;
+
   // Runs the game as the options say and writes one result line per attempt to
   // out, the last attempt's last.
-  // Returns the exit code: 0, or 1 when the game cannot start (the reason on err).
+  // Returns the exit code: 0, 1 when the game cannot start (the reason on err),
+  // or kSaveFailedStatus after the result lines when the last save failed.
   static int Run(const Options& options, std::ostream& out, std::ostream& err,
                  const FrameHook& hook = {});
   // The same, in process, for tests: the result of every attempt, in order

@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Error.h"
+#include "platform/core/QuotedText.h"
 
 namespace stilts::app {
 
@@ -36,7 +37,7 @@ struct Line {
     errno = 0;
     float v = std::strtof(words[i].c_str(), &end);
     if (*end != '\0' || errno != 0 || words[i].empty() || !std::isfinite(v))
-      Fail(words[1] + ": \"" + words[i] + "\" is not a number");
+      Fail(words[1] + ": " + platform::QuotedText::Of(words[i]) + " is not a number");
     return v;
   }
   void Count(size_t n) const {
@@ -98,12 +99,14 @@ InputScript InputScript::Parse(const std::string& text, const std::string& shown
         errno = 0;
         long long v = std::strtoll(t.c_str(), &end, 10);
         if (t.empty() || *end != '\0' || errno != 0 || v < 1 || v > kMaxFrame)
-          l.Fail("\"" + f + "\" is not a frame number (frames count from 1)");
+          l.Fail(platform::QuotedText::Of(f) + " is not a frame number (frames count from 1 to " +
+                 std::to_string(kMaxFrame) + ")");
         return static_cast<int64_t>(v);
       };
       first = parse(f.substr(0, dash));
       last = dash == std::string::npos ? first : parse(f.substr(dash + 1));
-      if (last < first) l.Fail("the range \"" + f + "\" ends before it begins");
+      if (last < first)
+        l.Fail("the range " + platform::QuotedText::Of(f) + " ends before it begins");
       covered += last - first + 1;
       if (covered > kMaxCovered)
         l.Fail("the script covers more than " + std::to_string(kMaxCovered) + " frames in all");
@@ -150,7 +153,8 @@ InputScript InputScript::Parse(const std::string& text, const std::string& shown
       l.Count(3);
       Key k;
       if (!KeyByName(l.words[2], k))
-        l.Fail(cmd + ": unknown key \"" + l.words[2] + "\" (A, Q, W, S, D, Space, Escape)");
+        l.Fail(cmd + ": unknown key " + platform::QuotedText::Of(l.words[2]) +
+               " (A, Q, W, S, D, Space, Escape)");
       each([&](FrameInput& in, int64_t fr) {
         in.keyHeld[static_cast<size_t>(k)] = true;
         if (cmd == "key" && fr == first) in.keyDown[static_cast<size_t>(k)] = true;
@@ -163,8 +167,8 @@ InputScript InputScript::Parse(const std::string& text, const std::string& shown
       l.Count(2);
       each([&](FrameInput&, int64_t) {});
     } else {
-      l.Fail("unknown command \"" + cmd +
-             "\" (down, hold, up, tap, drag, key, holdkey, wheel, idle)");
+      l.Fail("unknown command " + platform::QuotedText::Of(cmd) +
+             " (down, hold, up, tap, drag, key, holdkey, wheel, idle)");
     }
   }
   // Frames without a pointer command keep the pointer where it last was.
@@ -180,11 +184,9 @@ InputScript InputScript::Parse(const std::string& text, const std::string& shown
 }
 
 InputScript InputScript::Load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw platform::Error(file.string() + ": cannot open the file");
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return Parse(buf.str(), file.string());
+  return Parse(platform::BoundedFile::ReadOrThrow(file, file.string(),
+                                                  platform::BoundedFile::kInputScriptLimit),
+               file.string());
 }
 
 }  // namespace stilts::app

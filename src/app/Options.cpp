@@ -1,6 +1,9 @@
 #include "app/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdint>
+#include <limits>
 
 namespace stilts::app {
 
@@ -25,14 +28,27 @@ int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream
                  "Headless: play N attempts in one run (the end screen's button is pressed "
                  "between them); one result line each")
       ->check(CLI::Range(1, 10000));
-  app.add_option("--frames", o.frames, "Stop after N frames")->check(CLI::PositiveNumber);
+  // Ranges in plain whole numbers, so a refusal reads "not in range 1 to 1000000000".
+  app.add_option("--frames", o.frames, "Stop after N frames")
+      ->check(CLI::Range(int64_t{1}, kMaxFrames));
   app.add_option("--data-dir", o.dataDir, "Where the progress store lives");
   app.add_option("--content-dir", o.contentDir, "Where the scenes and levels are read from");
   app.add_option("--lang", o.lang, "Device language")->check(CLI::IsMember({"zh", "en"}));
-  app.add_option("--seed", o.seed, "Seed of the random source");
+  app.add_option("--seed", o.seed, "Seed of the random source (0 to 18446744073709551615)")
+      ->check(CLI::Validator(
+          [](std::string& in) -> std::string {
+            // Digits only and within 64 bits: the conversion alone would wrap -1 round.
+            uint64_t v = 0;
+            auto [end, ec] = std::from_chars(in.data(), in.data() + in.size(), v);
+            if (in.empty() || ec != std::errc() || end != in.data() + in.size())
+              return "Value " + in + " not in range 0 to " +
+                     std::to_string(std::numeric_limits<uint64_t>::max());
+            return {};
+          },
+          "SEED", "seed range"));
   auto* shot = app.add_option("--screenshot", o.screenshot, "Write a PNG of frame --at-frame");
   auto* at = app.add_option("--at-frame", o.atFrame, "Frame of the screenshot (from 1)")
-                 ->check(CLI::PositiveNumber);
+                 ->check(CLI::Range(int64_t{1}, kMaxFrames));
   shot->needs(at);
   app.add_option("--audio-out", o.audioOut,
                  "Headless: write the sound the window would play, frame by frame, as a WAV "

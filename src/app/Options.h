@@ -10,6 +10,9 @@
 namespace stilts::app {
 
 struct Options {
+  // Most frames a run may be asked for (--frames, --at-frame): about 193 days at 60 fps.
+  static constexpr int64_t kMaxFrames = 1000000000;
+
   bool headless = false;
   bool autoplay = false;
   std::string inputFile;          // scripted per-frame input

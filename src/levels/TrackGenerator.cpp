@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/content/SceneFile.h"
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Error.h"
 #include "platform/core/Runtime.h"
 #include "platform/math/Math.h"
@@ -291,9 +292,8 @@ struct CachedTrack {
 const Json& TrackGenerator::ExpandedFile(const std::filesystem::path& file,
                                          const std::string& shownAs) {
   static std::map<std::string, CachedTrack> cache;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw platform::Error(shownAs + ": cannot open the file");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text =
+      platform::BoundedFile::ReadOrThrow(file, shownAs, platform::BoundedFile::kLevelLimit);
   CachedTrack& entry = cache[file.string()];
   if (entry.nodes.is_null() || entry.text != text) {
     entry.nodes = Expand(TrackLevel::Parse(text, shownAs));

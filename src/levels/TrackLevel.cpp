@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Error.h"
+#include "platform/core/QuotedText.h"
 
 namespace stilts::app {
 
@@ -16,6 +17,10 @@ constexpr float kMaxLength = 200;
 constexpr int kMaxPairs = 20;
 constexpr int kMaxWall = 20;
 constexpr int kMaxSteps = 40;
+// Budgets of a whole track, far above any level made by hand (the longest has
+// 28 pieces over about 50 units): what a level builds stays bounded.
+constexpr int kMaxPieces = 1000;
+constexpr float kMaxTotalLength = 5000;
 
 struct LineReader {
   const std::string& shownAs;
@@ -35,7 +40,7 @@ struct LineReader {
     float v = std::strtof(w.c_str(), &end);
     if (w.empty() || *end != '\0' || errno != 0 || !std::isfinite(v) || v <= 0 || v > kMaxLength)
       Fail(words[0] + ": the length must be a number above 0 and at most " +
-           std::to_string(static_cast<int>(kMaxLength)) + ", found \"" + w + "\"");
+           std::to_string(static_cast<int>(kMaxLength)) + ", found " + platform::QuotedText::Of(w));
     return v;
   }
   int Count(size_t i, int max, const char* what) const {
@@ -45,7 +50,7 @@ struct LineReader {
     long v = std::strtol(w.c_str(), &end, 10);
     if (w.empty() || *end != '\0' || errno != 0 || v < 1 || v > max)
       Fail(words[0] + ": " + what + " must be a whole number from 1 to " + std::to_string(max) +
-           ", found \"" + w + "\"");
+           ", found " + platform::QuotedText::Of(w));
     return static_cast<int>(v);
   }
   ColorTags Color(size_t i) const {
@@ -54,7 +59,8 @@ struct LineReader {
     if (w == "red") return ColorTags::Red;
     if (w == "yellow") return ColorTags::Yellow;
     if (w == "green") return ColorTags::Green;
-    Fail(words[0] + ": unknown colour \"" + w + "\" (expected blue, red, yellow or green)");
+    Fail(words[0] + ": unknown colour " + platform::QuotedText::Of(w) +
+         " (expected blue, red, yellow or green)");
   }
 };
 
@@ -97,6 +103,7 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
   std::string raw;
   int lineNo = 0;
   int finishLine = 0;
+  float totalLength = 0;
   while (std::getline(in, raw)) {
     ++lineNo;
     size_t hash = raw.find('#');
@@ -124,7 +131,8 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
         if (r.words[3] == "wide")
           p.wide = true;
         else if (r.words[3] != "narrow")
-          r.Fail("stack: unknown spacing \"" + r.words[3] + "\" (expected narrow or wide)");
+          r.Fail("stack: unknown spacing " + platform::QuotedText::Of(r.words[3]) +
+                 " (expected narrow or wide)");
       }
     } else if (kind == "wall") {
       r.ExpectWords(4, 4, "wall COLOUR HEIGHT LANE");
@@ -150,8 +158,8 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
       else if (lane == "full")
         p.lane = Lane::Full;
       else
-        r.Fail("wall: unknown lane \"" + lane +
-               "\" (expected middle, outside, left, right or full)");
+        r.Fail("wall: unknown lane " + platform::QuotedText::Of(lane) +
+               " (expected middle, outside, left, right or full)");
     } else if (kind == "water") {
       r.ExpectWords(2, 2, "water LENGTH");
       p.kind = PieceKind::Water;
@@ -162,15 +170,23 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
       if (r.words[1] == "right")
         p.right = true;
       else if (r.words[1] != "left")
-        r.Fail("turn: unknown direction \"" + r.words[1] + "\" (expected left or right)");
+        r.Fail("turn: unknown direction " + platform::QuotedText::Of(r.words[1]) +
+               " (expected left or right)");
     } else if (kind == "finish") {
       r.ExpectWords(2, 2, "finish STEPS");
       p.kind = PieceKind::Finish;
       p.count = r.Count(1, kMaxSteps, "the number of steps");
       finishLine = lineNo;
     } else {
-      r.Fail("unknown piece \"" + kind + "\" (expected road, stack, wall, water, turn or finish)");
+      r.Fail("unknown piece " + platform::QuotedText::Of(kind) +
+             " (expected road, stack, wall, water, turn or finish)");
     }
+    if (static_cast<int>(level.pieces.size()) >= kMaxPieces)
+      r.Fail("the track has more than " + std::to_string(kMaxPieces) + " pieces (the limit)");
+    totalLength += p.length;
+    if (totalLength > kMaxTotalLength)
+      r.Fail("road and water add up to more than " +
+             std::to_string(static_cast<int>(kMaxTotalLength)) + " units (the limit)");
     level.pieces.push_back(p);
   }
   if (!finishLine)
@@ -180,11 +196,9 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
 }
 
 TrackLevel TrackLevel::Load(const std::filesystem::path& file, const std::string& shownAs) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw platform::Error(shownAs + ": cannot open the file");
-  std::stringstream buf;
-  buf << in.rdbuf();
-  return Parse(buf.str(), shownAs);
+  return Parse(
+      platform::BoundedFile::ReadOrThrow(file, shownAs, platform::BoundedFile::kLevelLimit),
+      shownAs);
 }
 
 }  // namespace stilts::app

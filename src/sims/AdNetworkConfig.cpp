@@ -1,9 +1,11 @@
 #include "sims/AdNetworkConfig.h"
 
-#include <fstream>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
+#include "platform/core/BoundedFile.h"
+#include "platform/core/JsonLimits.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Log.h"
 
@@ -18,6 +20,18 @@ std::unique_ptr<AdNetworkConfig>& Slot() {
   return current;
 }
 
+// Times in the settings: a simulated ad loads and shows within minutes, so a
+// larger (or infinite) value is a mistake, not a wish to wait for ever.
+constexpr double kMaxAdSeconds = 600;
+constexpr double kMaxRetrySeconds = 3600;
+constexpr double kMaxRewardAmount = 1000000;
+
+void CheckRange(double v, double max, const char* name) {
+  if (!std::isfinite(v) || v < 0 || v > max)
+    throw std::invalid_argument(std::string(name) + " must be from 0 to " +
+                                std::to_string(static_cast<long>(max)));
+}
+
 AdNetworkConfig::AdBehaviour ReadBehaviour(const Json& j, AdNetworkConfig::AdBehaviour b) {
   if (!j.is_object()) return b;
   b.loadSeconds = j.value("loadSeconds", b.loadSeconds);
@@ -30,8 +44,8 @@ AdNetworkConfig::AdBehaviour ReadBehaviour(const Json& j, AdNetworkConfig::AdBeh
     if (!o) throw std::invalid_argument("unknown ad outcome \"" + name + "\"");
     b.outcome = *o;
   }
-  if (b.loadSeconds < 0 || b.showSeconds < 0)
-    throw std::invalid_argument("ad times must not be negative");
+  CheckRange(b.loadSeconds, kMaxAdSeconds, "loadSeconds");
+  CheckRange(b.showSeconds, kMaxAdSeconds, "showSeconds");
   return b;
 }
 
@@ -117,8 +131,8 @@ AdNetworkConfig AdNetworkConfig::FromJson(const Json& ads) {
         c.placement.placements[name] = ReadBehaviour(b, AdBehaviour{});
     }
   }
-  if (c.placement.retrySeconds < 0)
-    throw std::invalid_argument("retrySeconds must not be negative");
+  CheckRange(c.placement.retrySeconds, kMaxRetrySeconds, "retrySeconds");
+  CheckRange(c.unit.rewardAmount, kMaxRewardAmount, "rewardAmount");
   return c;
 }
 
@@ -133,13 +147,21 @@ const AdNetworkConfig& AdNetworkConfig::Current() {
   if (slot) return *slot;
   slot = std::make_unique<AdNetworkConfig>();
   const auto path = ConfigPath();
-  std::ifstream in(path);
-  if (!in) {
+  BoundedFile::Result in = BoundedFile::Read(path, BoundedFile::kSettingsLimit);
+  if (in.status == BoundedFile::Status::Missing) {
     Log::Warning("config.json: not found, ad networks use default settings");
     return *slot;
   }
+  if (in.status != BoundedFile::Status::Ok) {
+    Log::Warning("config.json: " + in.problem + ", ad networks use default settings");
+    return *slot;
+  }
+  if (std::string problem = JsonLimits::Check(in.text); !problem.empty()) {
+    Log::Warning("config.json: " + problem + ", ad networks use default settings");
+    return *slot;
+  }
   try {
-    Json root = Json::parse(in);
+    Json root = Json::parse(in.text);
     *slot = FromJson(root.at("ads"));
   } catch (const nlohmann::json::parse_error& e) {
     // Only the place: the text around it may hold an identifier.

@@ -88,6 +88,11 @@ platform::Ref<GameUI> GameUI::Inst;
 
 // --- progress store
 
+void GameUI::DeclareStoreRules() {
+  platform::Store::RequireNonNegative(kLevelKey);
+  platform::Store::RequireNonNegative(kCoinKey);
+}
+
 int GameUI::GetLevel() {
   return platform::Store::GetInt(kLevelKey, 1);
 }

@@ -20,6 +20,9 @@ namespace stilts {
 class GameUI : public platform::Component {
  public:
   // --- progress store
+  // Tells the store which of these values can never be negative (the level
+  // and the coin balance), so a file holding such a value counts as damaged.
+  static void DeclareStoreRules();
   static int GetLevel();
   static void AddLevel();
   // The highest level reached, kept apart from the level to play so that

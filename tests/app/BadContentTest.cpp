@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/PrivateMount.h"
+#include "support/ScratchDir.h"
 
 extern char** environ;
 
@@ -85,7 +89,7 @@ Exit RunProgram(const std::vector<std::string>& args, const fs::path& dir) {
   return r;
 }
 
-enum class Damage { Replace, Append, Write, Delete };
+enum class Damage { Replace, Append, Write, Delete, Folder, Fifo };
 
 struct Case {
   const char* what;
@@ -100,6 +104,13 @@ struct Case {
   const char* problem;
   const char* scene = "Game";
 };
+
+const std::string kDeepScene = "{\"nodes\": " + std::string(100000, '[');
+const std::string kLongTrack = [] {
+  std::string t;
+  for (int i = 0; i < 10000; ++i) t += "road 200\n";
+  return t + "finish 5\n";
+}();
 
 // Cases the headless-run and program tests already cover are not repeated
 // here: an unknown wall lane, an unknown enum value in the shop, broken JSON
@@ -175,6 +186,22 @@ const Case kCases[] = {
      "levels/04.track:", "the track has no finish"},
     {"piece after the finish", Damage::Append, "levels/04.track", nullptr, "road 3\n",
      "levels/04.track", "levels/04.track:{line}:", "nothing may follow the finish"},
+    // Hostile values and files: each stops the game with one error, never a crash or a hang.
+    {"position past a float", Damage::Replace, "prefabs/player.json", "\"position\": [0, 0, 0]",
+     "\"position\": [0, 1e39, 0]", "scenes/Game.json", "<prefabs/player.json>.position",
+     "the number 1e+39 is out of range"},
+    {"collider size past a float", Damage::Replace, "prefabs/cube-yellow.json",
+     "\"size\": [0.5, 0.5, 0.5]", "\"size\": [0.5, 1e39, 0.5]", "scenes/Game.json",
+     "<prefabs/cube-yellow.json>.components[2](BoxCollider).size", "out of range"},
+    {"lists nested 100000 deep", Damage::Write, "scenes/Game.json", nullptr, kDeepScene.c_str(),
+     "scenes/Game.json", "line 1, column", "nest deeper than 256 levels (the limit)"},
+    {"scene file is a FIFO", Damage::Fifo, "scenes/Shop.json", nullptr, nullptr, "scenes/Shop.json",
+     "", "is a FIFO, not a regular file", "Shop"},
+    {"level file is a folder", Damage::Folder, "levels/05.track", nullptr, nullptr,
+     "scenes/Game.json", "(Level05).generate", "levels/05.track: is a directory, not a file"},
+    {"track past its length budget", Damage::Write, "levels/04.track", nullptr, kLongTrack.c_str(),
+     "levels/04.track",
+     "levels/04.track:26:", "road and water add up to more than 5000 units (the limit)"},
     {"binary junk", Damage::Write, "levels/04.track", nullptr,
      "\x7f"
      "ELF\x02\x01\x01\n",
@@ -223,6 +250,14 @@ class BadContent : public ::testing::TestWithParam<Case> {
         break;
       case Damage::Delete:
         fs::remove(p);
+        return 1;
+      case Damage::Folder:
+        fs::remove(p);
+        fs::create_directories(p / "inside");
+        return 1;
+      case Damage::Fifo:
+        fs::remove(p);
+        EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
         return 1;
     }
     std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
@@ -273,5 +308,68 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadContent, ::testing::ValuesIn(kCases), CaseName);
+
+// Input scripts that are not regular files, or too large, stop the run with
+// one error naming the file instead of hanging or filling memory.
+TEST(HostileInput, ScriptsThatAreNotRegularFilesAreRefusedByName) {
+  if (!fs::exists(Program())) GTEST_SKIP() << "the program is not built: " << Program();
+  stilts::test::ScratchDir dir;
+  fs::path fifo = dir.Path() / "script.fifo", big = dir.Path() / "big.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    std::ofstream out(big);
+    std::string comment(1023, '#');
+    for (int i = 0; i < 17 * 1024; ++i) out << comment << '\n';
+  }
+  struct Case {
+    fs::path input;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "/dev/zero: is a device, not a regular file"},
+      {fifo, "script.fifo: is a FIFO, not a regular file"},
+      {big, "big.txt: is larger than the limit of 16777216 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Exit r = RunProgram({"--headless", "--frames", "5", "--data-dir",
+                         (dir.Path() / "data").string(), "--input", c.input.string()},
+                        dir.Path());
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.problem), std::string::npos) << r.err;
+  }
+}
+
+// A headless run whose last save failed prints its result line, says why the
+// save failed and exits with status 3.
+TEST(HostileInput, ARunWhoseLastSaveFailedExitsWithStatusThree) {
+  if (!fs::exists(Program())) GTEST_SKIP() << "the program is not built: " << Program();
+  stilts::test::ScratchDir dir;
+  fs::path data = dir.Path() / "data";
+  stilts::test::PrivateMount mount(data, 64);
+  if (!mount.Available()) GTEST_SKIP() << mount.Why();
+  ASSERT_TRUE(mount.SetReadOnly(true));
+  Exit r = RunProgram(
+      {"--headless", "--autoplay", "--level", "2", "--frames", "60", "--data-dir", data.string()},
+      dir.Path());
+  ASSERT_TRUE(r.exited) << r.err;
+  EXPECT_EQ(r.code, 3) << r.err;
+  std::vector<std::string> out = Lines(r.out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back().rfind("result: ", 0), 0u) << "the result line comes first: " << r.out;
+  std::vector<std::string> err = Lines(r.err);
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.back().rfind("stilts: the last save failed: ", 0), 0u) << r.err;
+  EXPECT_NE(err.back().find((data / "progress.json").string()), std::string::npos) << r.err;
+  EXPECT_NE(err.back().find("Read-only file system"), std::string::npos) << r.err;
+
+  // Writable again: the same run saves and exits 0.
+  ASSERT_TRUE(mount.SetReadOnly(false));
+  r = RunProgram(
+      {"--headless", "--autoplay", "--level", "2", "--frames", "60", "--data-dir", data.string()},
+      dir.Path());
+  EXPECT_EQ(r.code, 0) << r.err;
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 #include "app/Options.h"
@@ -51,13 +52,45 @@ TEST(Options, RejectsBadValuesWithANonZeroCode) {
                                                      {"--at-frame", "3"},
                                                      {"--level", "-2"},
                                                      {"--bogus"},
-                                                     {"--input", "/nonexistent/script.txt"}};
+                                                     {"--input", "/nonexistent/script.txt"},
+                                                     {"--frames", "1000000001"},
+                                                     {"--at-frame", "0", "--screenshot", "a.png"},
+                                                     {"--seed", "-1"},
+                                                     {"--seed", "18446744073709551616"},
+                                                     {"--seed", "99999999999999999999999"},
+                                                     {"--seed", "12x"},
+                                                     {"--seed", ""}};
   for (const auto& args : bad) {
     Options o;
     std::ostringstream out, err;
     EXPECT_GT(Options::Parse(args, o, out, err), 0) << args[0];
     EXPECT_FALSE(err.str().empty()) << args[0];
   }
+}
+
+TEST(Options, RangesAreStatedInPlainNumbersAndTheSeedTakesAll64Bits) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--frames", "0"}, "--frames: Value 0 not in range 1 to 1000000000"},
+      {{"--seed", "-1"}, "--seed: Value -1 not in range 0 to 18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::ostringstream out, err;
+    EXPECT_GT(Options::Parse(c.args, o, out, err), 0);
+    EXPECT_NE(err.str().find(c.expected), std::string::npos) << err.str();
+    EXPECT_LT(err.str().size(), 200u) << "no 309-digit figure: " << err.str();
+  }
+  Options o;
+  std::ostringstream out, err;
+  ASSERT_EQ(
+      Options::Parse({"--seed", "18446744073709551615", "--frames", "1000000000"}, o, out, err), -1)
+      << err.str();
+  EXPECT_EQ(o.seed, std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(o.frames, 1000000000);
 }
 
 }  // namespace

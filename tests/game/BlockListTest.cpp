@@ -13,6 +13,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "support/Harness.h"
+#include "support/Numbered.h"
 
 using namespace platform;
 using stilts::BlockData;
@@ -142,7 +143,7 @@ TEST(BlockListTest, PopTakesCubesFromTheBottomOrNothingWhenTooFew) {
     std::vector<BlockData*> cubes;
     for (int i = 0; i < k.count; ++i) {
       float y = 0.5f * static_cast<float>(k.count - 1 - i);
-      cubes.push_back(c.Cube("c" + std::to_string(i), {2, y, 5}));
+      cubes.push_back(c.Cube(stilts::test::Numbered("c", i), {2, y, 5}));
       c.list->InitAddItem(cubes.back());
     }
     c.Begin();

@@ -17,6 +17,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/services/Log.h"
+#include "support/Numbered.h"
 
 using namespace platform;
 using stilts::BlockData;
@@ -374,7 +375,7 @@ TEST(BlockPickerTest, AColumnOnFlatGroundIsHeldAtTwentyCubes) {
     first->GetNode()->GetComponent<Rigidbody>()->SetIsKinematic(true);
     first->GetNode()->SetPosition({at.x, 10, at.z});
     for (int k = 19; k >= 0; --k) {
-      BlockData* b = f.Cube(list->GetNode(), "c" + std::to_string(k),
+      BlockData* b = f.Cube(list->GetNode(), stilts::test::Numbered("c", k),
                             {at.x, 0.5f * static_cast<float>(k), at.z}, Tags::None,
                             ColorTags::Yellow, false, true);
       list->InitAddItem(b);

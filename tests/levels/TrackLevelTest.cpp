@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "levels/TrackLevel.h"
 #include "platform/core/Error.h"
+#include "support/ScratchDir.h"
 
 namespace stilts::app {
 namespace {
@@ -77,12 +81,76 @@ TEST(TrackLevel, MistakesNameFileLineAndProblem) {
   }
 }
 
-TEST(TrackLevel, MissingFileIsNamed) {
+TEST(TrackLevel, WhatIsNotAReadableLevelFileIsNamed) {
+  stilts::test::ScratchDir dir;
+  std::filesystem::create_directory(dir.Path() / "folder.track");
+  ASSERT_EQ(::mkfifo((dir.Path() / "fifo.track").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.Path() / "zero.track");
+  std::ofstream(dir.Path() / "huge.track") << std::string((1 << 20) + 1, '#');
+  struct Case {
+    std::filesystem::path file;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/nonexistent/level.track", "levels/99.track: cannot open the file: No such file"},
+      {dir.Path() / "folder.track", "levels/99.track: is a directory, not a file"},
+      {dir.Path() / "fifo.track", "levels/99.track: is a FIFO, not a regular file"},
+      {dir.Path() / "zero.track", "levels/99.track: is a device, not a regular file"},
+      {dir.Path() / "huge.track", "levels/99.track: is larger than the limit of 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      TrackLevel::Load(c.file, "levels/99.track");
+      ADD_FAILURE() << "no error";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
+    }
+  }
+}
+
+// Budgets of a whole track: what one level can build stays bounded.
+TEST(TrackLevel, TracksPastTheBudgetsAreRefusedAtTheLineThatGoesOver) {
+  auto repeat = [](const std::string& line, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += line;
+    return out + "finish 5\n";
+  };
+  struct Case {
+    std::string text;
+    const char* expected;  // empty: accepted
+  };
+  const Case cases[] = {
+      {repeat("road 200\n", 25), ""},  // 5000 units
+      {repeat("road 200\n", 10000),
+       "big.track:26: road and water add up to more than 5000 units (the limit)"},
+      {repeat("road 100\nwater 100\n", 30), "big.track:51: road and water add up to more"},
+      {repeat("stack yellow 1\n", 999), ""},  // 1000 pieces with the finish
+      {repeat("stack yellow 1\n", 1000),
+       "big.track:1001: the track has more than 1000 pieces (the limit)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    try {
+      TrackLevel level = TrackLevel::Parse(c.text, "big.track");
+      EXPECT_STREQ(c.expected, "") << "accepted " << level.pieces.size() << " pieces";
+    } catch (const platform::Error& e) {
+      EXPECT_NE(*c.expected, '\0') << e.what();
+      if (*c.expected) {
+        EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
+      }
+    }
+  }
+}
+
+TEST(TrackLevel, QuotedWordsShowBytesThatAreNotPrintableEscaped) {
   try {
-    TrackLevel::Load("/nonexistent/level.track", "levels/99.track");
+    TrackLevel::Parse("road 6\nwall red 2 \x1b[31mcentre\x07\nfinish 5\n", "levels/03.track");
     FAIL();
   } catch (const platform::Error& e) {
-    EXPECT_STREQ(e.what(), "levels/99.track: cannot open the file");
+    EXPECT_STREQ(e.what(),
+                 "levels/03.track:2: wall: unknown lane \"\\x1b[31mcentre\\x07\" (expected "
+                 "middle, outside, left, right or full)");
   }
 }
 

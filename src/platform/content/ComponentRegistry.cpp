@@ -1,5 +1,7 @@
 #include "platform/content/ComponentRegistry.h"
 
+#include <cmath>
+
 namespace platform {
 
 namespace detail {
@@ -27,7 +29,26 @@ std::string JsonTypeName(const Json& j) {
 
 float ReadFloat(const Json& j) {
   if (!j.is_number()) throw FieldError("expected a number, found " + JsonTypeName(j));
-  return j.get<float>();
+  // Read as a double first: 1e39 would not fit a float, and 1e400 is already infinite.
+  double v = j.get<double>();
+  if (!std::isfinite(v) || std::fabs(v) > kMaxContentNumber)
+    throw FieldError("the number " + j.dump() + " is out of range (numbers here are from -" +
+                     std::to_string(static_cast<long>(kMaxContentNumber)) + " to " +
+                     std::to_string(static_cast<long>(kMaxContentNumber)) + ")");
+  return static_cast<float>(v);
+}
+
+void CheckIntegerRange(const Json& j, long long min, unsigned long long max) {
+  bool ok;
+  if (j.is_number_unsigned()) {
+    ok = j.get<unsigned long long>() <= max;
+  } else {
+    long long v = j.get<long long>();
+    ok = v >= min && (v < 0 || static_cast<unsigned long long>(v) <= max);
+  }
+  if (!ok)
+    throw FieldError("the whole number " + j.dump() + " is out of range (from " +
+                     std::to_string(min) + " to " + std::to_string(max) + ")");
 }
 
 static void ReadFloats(const Json& j, float* out, size_t n, const char* what) {
@@ -59,7 +80,7 @@ Color ReadColor(const Json& j) {
       } catch (const std::exception&) {
       }
     }
-    throw FieldError("expected a colour \"#rrggbb\", found \"" + s + "\"");
+    throw FieldError("expected a colour \"#rrggbb\", found " + QuotedText::Of(s));
   }
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
     float f[4] = {1, 1, 1, 1};

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -24,6 +25,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Node.h"
 #include "platform/core/Object.h"
+#include "platform/core/QuotedText.h"
 #include "platform/math/Color.h"
 #include "platform/math/Math.h"
 
@@ -77,7 +79,12 @@ concept Record = requires(RecordType<T>& r) {
 const std::map<std::string, int>* EnumNames(std::type_index t);
 std::string JsonTypeName(const Json& j);
 
+// Any number a scene sets (positions, sizes, speeds, times) is finite and at
+// most this far from zero: far beyond any real value, and safe for physics.
+constexpr double kMaxContentNumber = 1000000;
+// Throws FieldError naming the number and the range when it does not fit.
 float ReadFloat(const Json& j);
+void CheckIntegerRange(const Json& j, long long min, unsigned long long max);
 Vec3 ReadVec3(const Json& j);
 Vec2 ReadVec2(const Json& j);
 Color ReadColor(const Json& j);
@@ -123,12 +130,15 @@ void ReadField(const Json& j, F& out, LoadContext& ctx) {
     out = j.get<bool>();
   } else if constexpr (std::is_enum_v<F>) {
     if (j.is_number_integer()) {
+      detail::CheckIntegerRange(j, std::numeric_limits<int>::min(),
+                                std::numeric_limits<int>::max());
       out = static_cast<F>(j.get<int>());
     } else if (j.is_string()) {
       const auto* names = detail::EnumNames(std::type_index(typeid(F)));
       if (!names) throw FieldError("expected a number, found a string");
       auto it = names->find(j.get<std::string>());
-      if (it == names->end()) throw FieldError("unknown value \"" + j.get<std::string>() + "\"");
+      if (it == names->end())
+        throw FieldError("unknown value " + QuotedText::Of(j.get<std::string>()));
       out = static_cast<F>(it->second);
     } else {
       throw FieldError("expected a name or a number, found " + detail::JsonTypeName(j));
@@ -136,6 +146,8 @@ void ReadField(const Json& j, F& out, LoadContext& ctx) {
   } else if constexpr (std::is_integral_v<F>) {
     if (!j.is_number_integer())
       throw FieldError("expected an integer, found " + detail::JsonTypeName(j));
+    detail::CheckIntegerRange(j, static_cast<long long>(std::numeric_limits<F>::min()),
+                              static_cast<unsigned long long>(std::numeric_limits<F>::max()));
     out = j.get<F>();
   } else if constexpr (std::is_floating_point_v<F>) {
     out = static_cast<F>(detail::ReadFloat(j));

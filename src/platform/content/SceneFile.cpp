@@ -1,12 +1,13 @@
 #include "platform/content/SceneFile.h"
 
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Error.h"
+#include "platform/core/JsonLimits.h"
 #include "platform/core/Layers.h"
+#include "platform/core/QuotedText.h"
 #include "platform/core/Runtime.h"
 
 namespace platform {
@@ -22,6 +23,59 @@ std::map<std::string, SceneFile::Generator>& Generators() {
 struct PlaceError {
   std::string place;
   std::string problem;
+};
+
+// Nodes one load may build, generated and included ones too: far above the
+// largest scene, and low enough that includes repeating each other stop early.
+constexpr size_t kMaxNodes = 200000;
+
+bool IsListKey(const std::string& key) {
+  return key == "components" || key == "children";
+}
+
+// A node description with its include merged in, without copying either:
+// the node's own values win; its "components" and "children" lists follow the
+// included ones.
+struct NodeDesc {
+  const Json* own = nullptr;
+  const Json* base = nullptr;  // the expanded include, or nullptr
+  std::string from;            // "<file>" of the include, for places
+
+  // "" for the node's own values, "<file>" for those that come from its include.
+  std::string Origin(const Json* list, const std::string& key) const {
+    bool inherited = base && base->contains(key) && list == &(*base)[key];
+    return inherited ? from : std::string();
+  }
+  std::string Origin(const std::string& key) const {
+    return base && !own->contains(key) ? from : std::string();
+  }
+
+  bool Joined(const std::string& key) const {
+    return base && IsListKey(key) && own->contains(key) && base->contains(key) &&
+           (*own)[key].is_array() && (*base)[key].is_array();
+  }
+  bool Contains(const std::string& key) const {
+    return own->contains(key) || (base && base->contains(key));
+  }
+  // The value in force (the node's own list for joined lists; see Lists).
+  const Json& operator[](const std::string& key) const {
+    if (own->contains(key)) return (*own)[key];
+    return (*base)[key];
+  }
+  // The lists under key in order: the included one, then the node's own.
+  std::vector<const Json*> Lists(const std::string& key) const {
+    if (Joined(key)) return {&(*base)[key], &(*own)[key]};
+    if (Contains(key)) return {&(*this)[key]};
+    return {};
+  }
+  template <class Fn>
+  void ForEachKey(Fn fn) const {
+    for (auto it = own->begin(); it != own->end(); ++it)
+      if (it.key() != "include") fn(it.key());
+    if (base)
+      for (auto it = base->begin(); it != base->end(); ++it)
+        if (!own->contains(it.key())) fn(it.key());
+  }
 };
 
 class Loader : public LoadContext {
@@ -67,6 +121,7 @@ class Loader : public LoadContext {
   std::string Place() const {
     std::string out;
     for (const std::string& p : places_) {
+      if (p.empty()) continue;
       if (!out.empty() && p[0] != '.' && p[0] != '[') out += '/';
       out += p;
     }
@@ -75,6 +130,12 @@ class Loader : public LoadContext {
   [[noreturn]] void Fail(const std::string& problem) const { throw PlaceError{Place(), problem}; }
 
   Node* BuildNode(const Json& desc, Node* parent, int depth = 0);
+  // Counts a node against the load's budget.
+  void CountNode() {
+    if (++nodes_ > kMaxNodes)
+      Fail("the scene builds more than " + std::to_string(kMaxNodes) +
+           " nodes (the limit; do includes repeat each other?)");
+  }
   void RunDeferred() {
     for (size_t i = 0; i < deferred_.size(); ++i) {
       try {
@@ -88,9 +149,9 @@ class Loader : public LoadContext {
   Scene& GetScene() { return scene_; }
 
  private:
-  Json Expand(const Json& desc, int depth);
-  void ReadTransform(const Json& d, Node* n);
-  void AddComponents(const Json& list, Node* n);
+  NodeDesc Expand(const Json& desc, int depth);
+  void ReadTransform(const NodeDesc& d, Node* n);
+  void AddComponents(const Json& list, size_t first, Node* n);
 
   struct Deferred {
     std::function<void()> fn;
@@ -104,24 +165,27 @@ class Loader : public LoadContext {
   std::vector<Deferred> deferred_;
   std::map<std::string, Json> includes_;  // expanded include files of this load
   Node* current_ = nullptr;
+  size_t nodes_ = 0;
 };
 
-Json ReadJsonFile(const std::filesystem::path& path, const std::string& shownAs) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(shownAs + ": cannot open the file");
-  std::stringstream buf;
-  buf << in.rdbuf();
+Json ParseJson(const std::string& text, const std::string& shownAs) {
+  if (std::string problem = JsonLimits::Check(text); !problem.empty())
+    throw Error(shownAs + ": " + problem);
   try {
-    return Json::parse(buf.str());
+    return Json::parse(text);
   } catch (const Json::exception& e) {
     throw Error(shownAs + ": not valid JSON: " + e.what());
   }
 }
 
-// The node description with its "include" merged in: included values first, ours on top.
-Json Loader::Expand(const Json& desc, int depth) {
+Json ReadJsonFile(const std::filesystem::path& path, const std::string& shownAs) {
+  return ParseJson(BoundedFile::ReadOrThrow(path, shownAs, BoundedFile::kSceneLimit), shownAs);
+}
+
+// The node description with its "include" expanded: included values first, ours on top.
+NodeDesc Loader::Expand(const Json& desc, int depth) {
   if (!desc.is_object()) Fail("a node must be an object, found " + detail::JsonTypeName(desc));
-  if (!desc.contains("include")) return desc;
+  if (!desc.contains("include")) return {&desc, nullptr, {}};
   if (depth > 16) Fail("includes nest too deep (a loop?)");
   const Json& inc = desc["include"];
   if (!inc.is_string()) Fail("\"include\" must be a file name");
@@ -133,45 +197,49 @@ Json Loader::Expand(const Json& desc, int depth) {
   if (cached == includes_.end()) {
     Json base;
     try {
-      base = ReadJsonFile(contentDir_ / rel, rel);
+      base = ReadJsonFile(contentDir_ / rel, QuotedText::Escaped(rel));
     } catch (const Error& e) {
       Fail(std::string("include failed: ") + e.what());
     }
-    Push("<" + rel + ">");
-    base = Expand(base, depth + 1);
-    Pop();
-    cached = includes_.emplace(rel, std::move(base)).first;
-  }
-  Json merged = cached->second;
-  for (auto it = desc.begin(); it != desc.end(); ++it) {
-    if (it.key() == "include") continue;
-    if ((it.key() == "components" || it.key() == "children") && merged.contains(it.key()) &&
-        merged[it.key()].is_array() && it.value().is_array()) {
-      for (const auto& x : it.value()) merged[it.key()].push_back(x);
+    Push("<" + QuotedText::Escaped(rel) + ">");
+    NodeDesc inner = Expand(base, depth + 1);
+    Json merged;
+    if (inner.base) {
+      // Flattened once per file; later uses share it.
+      merged = *inner.base;
+      inner.ForEachKey([&](const std::string& key) {
+        if (inner.Joined(key)) {
+          for (const auto& x : (*inner.own)[key]) merged[key].push_back(x);
+        } else if (inner.own->contains(key)) {
+          merged[key] = (*inner.own)[key];
+        }
+      });
     } else {
-      merged[it.key()] = it.value();
+      merged = std::move(base);
     }
+    Pop();
+    cached = includes_.emplace(rel, std::move(merged)).first;
   }
-  return merged;
+  return {&desc, &cached->second, "<" + QuotedText::Escaped(rel) + ">"};
 }
 
-void Loader::ReadTransform(const Json& d, Node* n) {
+void Loader::ReadTransform(const NodeDesc& d, Node* n) {
   try {
-    if (d.contains("position")) {
-      Push(".position");
+    if (d.Contains("position")) {
+      Push(d.Origin("position") + ".position");
       n->SetLocalPosition(detail::ReadVec3(d["position"]));
       Pop();
     }
-    if (d.contains("rotation")) {
-      Push(".rotation");
+    if (d.Contains("rotation")) {
+      Push(d.Origin("rotation") + ".rotation");
       n->SetLocalEulerAngles(detail::ReadVec3(d["rotation"]));
       Pop();
     }
-    if (d.contains("scale")) {
-      Push(".scale");
+    if (d.Contains("scale")) {
+      Push(d.Origin("scale") + ".scale");
       const Json& s = d["scale"];
       if (s.is_number()) {
-        float f = s.get<float>();
+        float f = detail::ReadFloat(s);
         n->SetLocalScale({f, f, f});
       } else {
         n->SetLocalScale(detail::ReadVec3(s));
@@ -183,16 +251,17 @@ void Loader::ReadTransform(const Json& d, Node* n) {
   }
 }
 
-void Loader::AddComponents(const Json& list, Node* n) {
+void Loader::AddComponents(const Json& list, size_t first, Node* n) {
   if (!list.is_array()) Fail("\"components\" must be a list");
-  for (size_t i = 0; i < list.size(); ++i) {
-    const Json& c = list[i];
+  for (size_t k = 0; k < list.size(); ++k) {
+    const Json& c = list[k];
+    size_t i = first + k;
     Push(".components[" + std::to_string(i) + "]");
     if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
       Fail("a component needs a \"type\" name");
     std::string type = c["type"].get<std::string>();
     const ComponentTypeInfo* info = ComponentRegistry::Instance().Find(type);
-    if (!info) Fail("unknown component type \"" + type + "\"");
+    if (!info) Fail("unknown component type " + QuotedText::Of(type));
     Pop();
     Push(".components[" + std::to_string(i) + "](" + type + ")");
     std::unique_ptr<Component> comp = info->create();
@@ -207,7 +276,7 @@ void Loader::AddComponents(const Json& list, Node* n) {
         continue;
       }
       auto f = info->fields.find(key);
-      if (f == info->fields.end()) Fail("unknown field \"" + key + "\" of " + type);
+      if (f == info->fields.end()) Fail("unknown field " + QuotedText::Of(key) + " of " + type);
       Push("." + key);
       try {
         f->second(raw, it.value(), *this);
@@ -222,49 +291,61 @@ void Loader::AddComponents(const Json& list, Node* n) {
 }
 
 Node* Loader::BuildNode(const Json& rawDesc, Node* parent, int depth) {
-  if (depth > 64) Fail("nodes nest too deep");
-  Json d = Expand(rawDesc, 0);
+  if (depth > 64) Fail("nodes nest deeper than 64 levels (the limit)");
+  NodeDesc d = Expand(rawDesc, 0);
   static const std::set<std::string> kKeys = {"name",     "tag",      "layer", "active",
                                               "position", "rotation", "scale", "components",
                                               "children", "generate", "//"};
   std::string name = "Node";
-  if (d.contains("name")) {
+  if (d.Contains("name")) {
     if (!d["name"].is_string()) Fail("\"name\" must be a string");
     name = d["name"].get<std::string>();
     if (name.find('/') != std::string::npos) Fail("a node name cannot hold '/'");
   }
-  places_.back() += "(" + name + ")";  // errors below name the node
-  for (auto it = d.begin(); it != d.end(); ++it)
-    if (!kKeys.count(it.key())) Fail("unknown key \"" + it.key() + "\"");
+  places_.back() += "(" + QuotedText::Escaped(name) + ")";  // errors below name the node
+  d.ForEachKey([&](const std::string& key) {
+    if (!kKeys.count(key)) Fail("unknown key " + QuotedText::Of(key));
+  });
+  CountNode();
   Node* n = scene_.CreateNode(name, parent);
   Node* outer = current_;
   current_ = n;
-  if (d.contains("tag")) {
+  if (d.Contains("tag")) {
     if (!d["tag"].is_string()) Fail("\"tag\" must be a string");
     n->SetTag(d["tag"].get<std::string>());
   }
-  if (d.contains("layer")) {
+  if (d.Contains("layer")) {
     const Json& l = d["layer"];
-    int layer = l.is_number_integer()
-                    ? l.get<int>()
-                    : (l.is_string() ? Layers::NameToLayer(l.get<std::string>()) : -1);
-    if (layer < 0 || layer >= Layers::kCount) Fail("unknown layer " + l.dump());
+    int layer = -1;
+    if (l.is_number_integer()) {
+      if (l.get<int64_t>() >= 0 && l.get<int64_t>() < Layers::kCount) layer = l.get<int>();
+    } else if (l.is_string()) {
+      layer = Layers::NameToLayer(l.get<std::string>());
+    }
+    if (layer < 0 || layer >= Layers::kCount)
+      Fail("unknown layer " + QuotedText::Of(l.is_string() ? l.get<std::string>() : l.dump()));
     n->SetLayer(layer);
   }
-  if (d.contains("active")) {
+  if (d.Contains("active")) {
     if (!d["active"].is_boolean()) Fail("\"active\" must be true or false");
     n->SetActive(d["active"].get<bool>());
   }
   ReadTransform(d, n);
-  if (d.contains("components")) AddComponents(d["components"], n);
-  if (d.contains("generate")) {
+  size_t components = 0;
+  for (const Json* list : d.Lists("components")) {
+    Push(d.Origin(list, "components"));
+    AddComponents(*list, components, n);
+    Pop();
+    components += list->size();
+  }
+  if (d.Contains("generate")) {
     const Json& g = d["generate"];
     Push(".generate");
     if (!g.is_object() || !g.contains("type") || !g["type"].is_string())
       Fail("\"generate\" needs a \"type\"");
     auto it = Generators().find(g["type"].get<std::string>());
     if (it == Generators().end())
-      Fail("unknown generator \"" + g["type"].get<std::string>() + "\"");
+      Fail("unknown generator " + QuotedText::Of(g["type"].get<std::string>()));
     try {
       it->second(g, n, *this);
     } catch (const PlaceError&) {
@@ -276,14 +357,16 @@ Node* Loader::BuildNode(const Json& rawDesc, Node* parent, int depth) {
     }
     Pop();
   }
-  if (d.contains("children")) {
-    const Json& ch = d["children"];
-    if (!ch.is_array()) Fail("\"children\" must be a list");
-    for (size_t i = 0; i < ch.size(); ++i) {
-      Push(".children[" + std::to_string(i) + "]");
-      BuildNode(ch[i], n, depth + 1);
+  size_t children = 0;
+  for (const Json* ch : d.Lists("children")) {
+    if (!ch->is_array()) Fail("\"children\" must be a list");
+    std::string origin = d.Origin(ch, "children");
+    for (size_t i = 0; i < ch->size(); ++i) {
+      Push(origin + ".children[" + std::to_string(children + i) + "]");
+      BuildNode((*ch)[i], n, depth + 1);
       Pop();
     }
+    children += ch->size();
   }
   current_ = outer;
   return n;
@@ -333,12 +416,10 @@ void SceneFile::Build(const std::filesystem::path& file, Scene& scene) {
 }
 
 void SceneFile::BuildFromText(const std::string& text, const std::string& name, Scene& scene) {
-  Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::exception& e) {
-    throw Error(name + ": not valid JSON: " + e.what());
-  }
+  if (text.size() > BoundedFile::kSceneLimit)
+    throw Error(name + ": is larger than the limit of " + std::to_string(BoundedFile::kSceneLimit) +
+                " bytes");
+  Json j = ParseJson(text, name);
   Loader loader(name, scene, ContentDir());
   BuildAll(loader, j, scene, name);
 }

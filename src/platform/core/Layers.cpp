@@ -1,10 +1,11 @@
 #include "platform/core/Layers.h"
 
 #include <array>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Error.h"
+#include "platform/core/JsonLimits.h"
 
 namespace platform {
 
@@ -41,10 +42,13 @@ void Layers::SetName(int layer, std::string name) {
 }
 
 void Layers::LoadNames(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) return;
+  BoundedFile::Result in = BoundedFile::Read(file, BoundedFile::kSettingsLimit);
+  if (in.status == BoundedFile::Status::Missing) return;
+  if (in.status != BoundedFile::Status::Ok) throw Error(file.string() + ": " + in.problem);
+  if (std::string problem = JsonLimits::Check(in.text); !problem.empty())
+    throw Error(file.string() + ": " + problem);
   try {
-    nlohmann::json j = nlohmann::json::parse(in);
+    nlohmann::json j = nlohmann::json::parse(in.text);
     for (auto it = j.begin(); it != j.end(); ++it) {
       int layer = std::stoi(it.key());
       if (layer < 0 || layer >= kCount) throw Error("layer " + it.key() + " is out of range 0..31");

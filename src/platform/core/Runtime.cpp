@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/anim/Tweens.h"
 #include "platform/content/SceneFile.h"
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Error.h"
+#include "platform/core/JsonLimits.h"
 #include "platform/services/Log.h"
 #include "platform/services/Time.h"
 #include "platform/widgets/Widget.h"
@@ -48,13 +49,18 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   Input::Set(FrameInput{}, false);
   persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
   persistent_->MarkStarted();
-  std::ifstream build(contentDir_ / "build.json");
-  if (build) {
+  const std::filesystem::path buildFile = contentDir_ / "build.json";
+  BoundedFile::Result build = BoundedFile::Read(buildFile, BoundedFile::kSettingsLimit);
+  if (build.status != BoundedFile::Status::Missing) {
+    if (build.status != BoundedFile::Status::Ok)
+      throw Error(buildFile.string() + ": " + build.problem);
+    if (std::string problem = JsonLimits::Check(build.text); !problem.empty())
+      throw Error(buildFile.string() + ": " + problem);
     try {
-      nlohmann::json j = nlohmann::json::parse(build);
+      nlohmann::json j = nlohmann::json::parse(build.text);
       for (const auto& s : j.at("scenes")) buildList_.push_back(s.get<std::string>());
     } catch (const std::exception& e) {
-      throw Error((contentDir_ / "build.json").string() + ": " + e.what());
+      throw Error(buildFile.string() + ": " + e.what());
     }
   }
   routines_.push_back(std::make_unique<RoutineSlot>());  // index 0 is never used

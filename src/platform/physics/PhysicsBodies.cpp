@@ -3,6 +3,7 @@
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/services/Log.h"
 
 namespace platform {
 
@@ -21,7 +22,45 @@ int Depth(const Node* n) {
   return d;
 }
 
+bool Finite(Vec3 v) {
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(v[i]) || std::fabs(v[i]) > kMaxCoordinate) return false;
+  return true;
+}
+
+bool Finite(Quat q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// A setting of a body as Bullet may take it: a finite value within reach, else the fallback.
+float SaneSetting(float v, float fallback) {
+  return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate ? v : fallback;
+}
+
 }  // namespace
+
+bool PhysicsWorld::Impl::Acceptable(const Node* n, const BoxCollider* box, const char* what) {
+  const char* problem = nullptr;
+  Vec3 s = n->LossyScale();
+  if (!Finite(n->Position()) || !Finite(n->Rotation()) || !Finite(s)) {
+    problem = "its placement is not finite or lies beyond 1000000";
+  } else if (box) {
+    Vec3 half = Vec3::Scale(box->size, s);
+    Vec3 centre = n->Position() + n->Rotation() * Vec3::Scale(box->center, s);
+    if (!Finite(box->size) || !Finite(box->center) || !Finite(half) || !Finite(centre))
+      problem = "its box is not finite or reaches beyond 1000000";
+  }
+  if (!problem) return true;
+  Log::Error(std::string("Physics: refused the ") + what + " of \"" + n->Path() + "\": " + problem);
+  return false;
+}
+
+bool PhysicsWorld::Impl::FiniteInput(Vec3 v, const Rigidbody* rb, const char* what) {
+  if (Finite(v)) return true;
+  Log::Error(std::string("Physics: refused ") + what + " for \"" + rb->GetNode()->Path() +
+             "\": not finite or beyond 1000000");
+  return false;
+}
 
 btTransform PhysicsWorld::Impl::Placement(const Node* n, Vec3 offset) {
   Quat r = n->Rotation();
@@ -108,17 +147,18 @@ void PhysicsWorld::Impl::Configure(BodyEntry& b) {
 
 void PhysicsWorld::Impl::ReadSettings(BodyEntry& b) {
   const Rigidbody* rb = b.rb;
-  b.mass = rb->mass;
-  b.drag = rb->drag;
-  b.angularDrag = rb->angularDrag;
+  b.mass = SaneSetting(rb->mass, 1);
+  b.drag = SaneSetting(rb->drag, 0);
+  b.angularDrag = SaneSetting(rb->angularDrag, 0);
   b.gravity = rb->useGravity;
   b.freezeRotation = rb->freezeRotation;
 }
 
 bool PhysicsWorld::Impl::SettingsChanged(const BodyEntry& b) {
   const Rigidbody* rb = b.rb;
-  return rb->mass != b.mass || rb->drag != b.drag || rb->angularDrag != b.angularDrag ||
-         rb->useGravity != b.gravity || rb->freezeRotation != b.freezeRotation;
+  return SaneSetting(rb->mass, 1) != b.mass || SaneSetting(rb->drag, 0) != b.drag ||
+         SaneSetting(rb->angularDrag, 0) != b.angularDrag || rb->useGravity != b.gravity ||
+         rb->freezeRotation != b.freezeRotation;
 }
 
 void PhysicsWorld::Impl::Insert(BodyEntry& b, bool wake) {
@@ -186,7 +226,8 @@ void PhysicsWorld::Impl::Unbind(BodyEntry& b, bool nodeAlive) {
   b.collider = nullptr;
   if (c) c->body = nullptr;
   Configure(b);
-  if (nodeAlive)
+  // A node out of Bullet's reach leaves the body where it was.
+  if (nodeAlive && Acceptable(b.node, nullptr, "rigid body"))
     Place(b, Placement(b.node, {}));
   else
     Place(b, at);
@@ -219,7 +260,9 @@ void PhysicsWorld::Impl::DissolveJointsOf(const BodyEntry* b) {
 // collider did not come join shapeless, and the loaded track joins the broadphase.
 void PhysicsWorld::Impl::FlushPending() {
   for (ColliderEntry* c : pending)
-    if (!c->body && !c->own) MakeLone(*c, Placement(c->node, c->offset));
+    if (!c->body && !c->own)
+      MakeLone(*c, Acceptable(c->node, c->box, "collider") ? Placement(c->node, c->offset)
+                                                           : btTransform::getIdentity());
   pending.clear();
   for (BodyEntry* b : pendingBodies)
     if (!Present(b->body.get())) Insert(*b);
@@ -264,7 +307,7 @@ Vec3 PhysicsWorld::Velocity(const Rigidbody* rb) const {
 
 void PhysicsWorld::SetVelocity(Rigidbody* rb, Vec3 v) {
   auto* e = static_cast<BodyEntry*>(rb->HostHandle());
-  if (!e || e->kinematic) return;
+  if (!e || e->kinematic || !Impl::FiniteInput(v, rb, "a velocity")) return;
   e->body->setLinearVelocity(ToBt(v));
   e->body->activate(true);
 }
@@ -276,14 +319,15 @@ Vec3 PhysicsWorld::AngularVelocity(const Rigidbody* rb) const {
 
 void PhysicsWorld::SetAngularVelocity(Rigidbody* rb, Vec3 w) {
   auto* e = static_cast<BodyEntry*>(rb->HostHandle());
-  if (!e || e->kinematic || e->freezeRotation) return;
+  if (!e || e->kinematic || e->freezeRotation || !Impl::FiniteInput(w, rb, "an angular velocity"))
+    return;
   e->body->setAngularVelocity(ToBt(w));
   e->body->activate(true);
 }
 
 void PhysicsWorld::AddForce(Rigidbody* rb, Vec3 f, ForceMode mode) {
   auto* e = static_cast<BodyEntry*>(rb->HostHandle());
-  if (!e || e->kinematic) return;
+  if (!e || e->kinematic || !Impl::FiniteInput(f, rb, "a force")) return;
   btRigidBody* body = e->body.get();
   float m = std::max(e->mass, 1e-4f);
   switch (mode) {
@@ -305,7 +349,7 @@ void PhysicsWorld::AddForce(Rigidbody* rb, Vec3 f, ForceMode mode) {
 
 void PhysicsWorld::MovePosition(Rigidbody* rb, Vec3 p) {
   auto* e = static_cast<BodyEntry*>(rb->HostHandle());
-  if (!e) return;
+  if (!e || !Impl::FiniteInput(p, rb, "a move")) return;
   if (e->kinematic) {
     e->moveTarget = true;
     e->target = p;
@@ -335,7 +379,7 @@ void PhysicsWorld::JoinBodies(const void* owner, const std::vector<Rigidbody*>& 
   for (const PhysicsJointDef& d : defs) {
     BodyEntry* a = entryOf(d.a);
     BodyEntry* b = entryOf(d.b);
-    if (!a || !b || a == b) continue;
+    if (!a || !b || a == b || !Impl::FiniteInput(d.worldPivot, d.a, "a joint")) continue;
     if (std::find(set->members.begin(), set->members.end(), a) == set->members.end() ||
         std::find(set->members.begin(), set->members.end(), b) == set->members.end())
       continue;

@@ -348,6 +348,8 @@ void PhysicsWorld::Impl::PushPlacements() {
       continue;
     }
     b.version = v;
+    // A node moved to where Bullet cannot follow: the body stays where it was.
+    if (!Acceptable(b.node, b.collider ? b.collider->box : nullptr, "rigid body")) continue;
     if (b.collider && ShapeStale(*b.collider)) {
       Extract(b);
       BuildShape(*b.collider);
@@ -383,6 +385,7 @@ void PhysicsWorld::Impl::PushPlacements() {
     uint64_t v = c.node->TransformVersion();
     if (v == c.version) continue;
     c.version = v;
+    if (!Acceptable(c.node, c.box, "collider")) continue;
     if (ShapeStale(c)) {
       DropLone(c);
       BuildShape(c);

@@ -127,6 +127,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
   if (c->HostHandle()) return;
   auto* box = dynamic_cast<BoxCollider*>(c);
   if (!box) return;
+  if (!Impl::Acceptable(c->GetNode(), box, "collider")) return;
   Impl& m = *impl_;
   auto e = std::make_unique<ColliderEntry>();
   ColliderEntry& ce = *e;
@@ -180,6 +181,7 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool nodeAlive) {
 
 void PhysicsWorld::AddBody(Rigidbody* rb) {
   if (rb->HostHandle()) return;
+  if (!Impl::Acceptable(rb->GetNode(), nullptr, "rigid body")) return;
   Impl& m = *impl_;
   auto e = std::make_unique<BodyEntry>();
   BodyEntry& be = *e;
@@ -290,8 +292,9 @@ void PhysicsWorld::SetKinematic(Rigidbody* rb, bool kinematic) {
   if (!kinematic) m.simulated.push_back(e);
   m.ReadSettings(*e);
   m.Configure(*e);
-  // Either way the body starts at rest where its node is.
-  Impl::Place(*e, Impl::Placement(e->node, e->Offset()));
+  // Either way the body starts at rest where its node is (or stays, if that is out of reach).
+  if (Impl::Acceptable(e->node, e->collider ? e->collider->box : nullptr, "rigid body"))
+    Impl::Place(*e, Impl::Placement(e->node, e->Offset()));
   e->body->setLinearVelocity(btVector3(0, 0, 0));
   e->body->setAngularVelocity(btVector3(0, 0, 0));
   e->body->clearForces();

@@ -47,6 +47,11 @@ constexpr float kLongRay = 10000.0f;
 constexpr float kTouch = 1e-4f;
 constexpr float kMinHalfExtent = 1e-4f;
 
+// Placements and sizes handed to Bullet stay finite and within this distance:
+// past it float arithmetic in the broadphase breaks down (and infinities
+// corrupt its tree). Anything else is refused with an error.
+constexpr float kMaxCoordinate = 1e6f;
+
 // Steps a moved kinematic body or lone collider stays still before it rests again.
 constexpr uint64_t kStepsToRest = 10;
 
@@ -226,6 +231,10 @@ struct PhysicsWorld::Impl {
   Impl();
 
   // --- shapes, bodies and joints (PhysicsBodies.cpp)
+  // Whether a node's placement (and a box's size on it) may go to Bullet; logs why not.
+  static bool Acceptable(const Node* n, const BoxCollider* box, const char* what);
+  // Whether a value code hands to a body may go to Bullet; logs why not.
+  static bool FiniteInput(Vec3 v, const Rigidbody* rb, const char* what);
   static btTransform Placement(const Node* n, Vec3 offset);
   static void BuildShape(ColliderEntry& c);
   static bool ShapeStale(const ColliderEntry& c);

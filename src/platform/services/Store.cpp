@@ -1,16 +1,14 @@
 #include "platform/services/Store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <set>
 
+#include "platform/core/JsonLimits.h"
+#include "platform/core/QuotedText.h"
 #include "platform/services/Log.h"
+#include "platform/services/StoreFile.h"
 
 namespace platform {
 
@@ -22,48 +20,30 @@ struct StoreState {
   std::filesystem::path file;
   std::filesystem::path movedAside;
   std::map<std::string, int32_t> values;
+  std::string saveError;  // why the last save failed; empty when it succeeded
 };
 StoreState& S() {
   static StoreState s;
   return s;
 }
+// Keys whose values can never be negative; a file that holds one is damaged.
+std::set<std::string>& NonNegative() {
+  static std::set<std::string> keys;
+  return keys;
+}
 
 void WriteFile() {
   StoreState& s = S();
   if (s.inMemory) return;
-  std::string text = Store::Serialize(s.values);
-  std::filesystem::path tmp = s.file;
-  tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    Log::Error("Store: cannot write " + tmp.string());
+  std::string why;
+  if (StoreFile::Write(s.file, Store::Serialize(s.values), why)) {
+    s.saveError.clear();
     return;
   }
-  const char* p = text.data();
-  size_t left = text.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), s.file.c_str()) != 0) {
-    Log::Error("Store: cannot replace " + s.file.string());
-    ::unlink(tmp.c_str());
-    return;
-  }
-  // Make the rename itself durable.
-  int dfd = ::open(s.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  // Kept in memory; the next change writes everything again.
+  s.saveError = why;
+  Log::Error("Store: cannot save " + s.file.string() + ": " + why +
+             "; will try again on the next change");
 }
 }  // namespace
 
@@ -79,6 +59,10 @@ std::filesystem::path Store::DefaultDirectory() {
 bool Store::Parse(const std::string& text, std::map<std::string, int32_t>& out, std::string& why) {
   out.clear();
   nlohmann::json j;
+  if (std::string problem = JsonLimits::Check(text, 8); !problem.empty()) {
+    why = problem;
+    return false;
+  }
   try {
     j = nlohmann::json::parse(text);
   } catch (const std::exception& e) {
@@ -91,16 +75,26 @@ bool Store::Parse(const std::string& text, std::map<std::string, int32_t>& out, 
   }
   for (auto it = j.begin(); it != j.end(); ++it) {
     const auto& v = it.value();
+    const std::string key = QuotedText::Of(it.key());
     if (!v.is_number_integer()) {
-      why = "value of \"" + it.key() + "\" is not an integer";
+      why = "value of " + key + " is not an integer";
       return false;
     }
-    auto n = v.get<int64_t>();
-    if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max()) {
-      why = "value of \"" + it.key() + "\" is out of range";
+    // Read by kind: a value past int64 (18446744073709551615) is unsigned and
+    // would wrap to -1 if read as a signed number.
+    bool fits = v.is_number_unsigned()
+                    ? v.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
+                    : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+    if (!fits) {
+      why = "value of " + key + " is out of range";
       return false;
     }
-    out[it.key()] = static_cast<int32_t>(n);
+    auto n = static_cast<int32_t>(v.get<int64_t>());
+    if (n < 0 && NonNegative().count(it.key())) {
+      why = "value of " + key + " is negative";
+      return false;
+    }
+    out[it.key()] = n;
   }
   return true;
 }
@@ -120,34 +114,50 @@ void Store::Open(const std::filesystem::path& dir) {
   s.file = dir / kFileName;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  std::ifstream in(s.file, std::ios::binary);
-  if (!in) return;  // a fresh installation
-  std::stringstream buf;
-  buf << in.rdbuf();
-  std::string why;
-  if (Parse(buf.str(), s.values, why)) return;
-  s.values.clear();
-  auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count();
-  std::filesystem::path aside = s.file;
-  aside += ".damaged-" + std::to_string(stamp);
-  for (int i = 1; std::filesystem::exists(aside); ++i) {
-    aside = s.file;
-    aside += ".damaged-" + std::to_string(stamp) + "-" + std::to_string(i);
+  StoreFile::RemoveLeftovers(s.file);
+  StoreFile::ReadResult r = StoreFile::Read(s.file);
+  std::string why = r.problem;
+  switch (r.status) {
+    case StoreFile::Status::Missing:
+      return;  // a fresh installation
+    case StoreFile::Status::NotRegular:
+    case StoreFile::Status::Unreadable:
+      // Not a file the game wrote, or not one it can read: leave it be and save nothing over it.
+      Log::Warning("Store file " + s.file.string() + " " + why +
+                   "; left it alone and started from defaults; progress is not saved");
+      s.inMemory = true;
+      return;
+    case StoreFile::Status::Ok:
+      if (Parse(r.text, s.values, why)) return;
+      break;
+    case StoreFile::Status::Damaged:
+      break;
   }
-  in.close();
-  std::filesystem::rename(s.file, aside, ec);
-  if (ec) {
+  s.values.clear();
+  std::string moveWhy;
+  std::filesystem::path aside = StoreFile::MoveAside(s.file, moveWhy);
+  if (aside.empty()) {
     // Keep the damaged file where it is and write nothing over it.
     Log::Warning("Store file " + s.file.string() + " is damaged (" + why +
-                 ") and could not be moved aside: " + ec.message() + "; progress is not saved");
+                 ") and could not be moved aside: " + moveWhy + "; progress is not saved");
     s.inMemory = true;
     return;
   }
   s.movedAside = aside;
   Log::Warning("Store file " + s.file.string() + " is damaged (" + why + "); moved it to " +
                aside.string() + " and started from defaults");
+}
+
+void Store::RequireNonNegative(const std::string& key) {
+  NonNegative().insert(key);
+}
+
+bool Store::LastSaveFailed() {
+  return !S().saveError.empty();
+}
+
+const std::string& Store::LastSaveError() {
+  return S().saveError;
 }
 
 void Store::OpenInMemory() {

@@ -1,8 +1,13 @@
 // The persistent integer store: signed 32-bit values under string keys, in
-// one JSON file. Every change is written at once and atomically (temporary
-// file, flush, rename), so a crash leaves the old file or the new one.
-// A damaged file is moved aside with a warning and the game starts from the
-// defaults; it is never silently overwritten.
+// one JSON file. Every change is written at once and atomically (StoreFile:
+// a fresh temporary file, flush, rename), so a crash leaves the old file or
+// the new one. A damaged file (not JSON, a value that is not a 32-bit integer,
+// a negative value under a key that cannot be negative, larger than a store
+// can be) is moved aside with a warning and the game starts from the defaults;
+// it is never silently overwritten. Something that is not a regular file (a
+// FIFO, a device) is left alone, with a warning, and nothing is saved over it.
+// A save that fails is logged with the path and the reason and tried again on
+// the next change.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,13 @@ class Store {
   static const std::filesystem::path& FilePath();
   // Where a damaged file was moved on the last Open, empty if none.
   static const std::filesystem::path& MovedAsidePath();
+
+  // Values under key must not be negative: a file holding one is damaged.
+  // Kept across Open; the game declares its keys before opening.
+  static void RequireNonNegative(const std::string& key);
+  // Whether the last write of the file failed, and why (path and reason).
+  static bool LastSaveFailed();
+  static const std::string& LastSaveError();
 
   static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
   static void SetInt(const std::string& key, int32_t value);

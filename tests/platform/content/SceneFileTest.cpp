@@ -1,6 +1,9 @@
 // Scene files: what they build, and the one clear error for a bad file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/anim/Animator.h"
 #include "platform/content/ComponentRegistry.h"
 #include "platform/content/SceneFile.h"
@@ -9,6 +12,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
 #include "support/Harness.h"
+#include "support/ScratchDir.h"
 
 using namespace platform;
 using stilts::test::Harness;
@@ -80,6 +84,9 @@ TEST(SceneFileTest, BuildsNodesComponentsFieldsAndReferences) {
 
 TEST(SceneFileTest, BadFilesGiveOneErrorNamingFilePlaceAndProblem) {
   RegisterProbe();
+  const std::string kDeep =
+      std::string(R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "list": )") +
+      std::string(300, '[') + std::string(300, ']') + "}]}]}";
   struct Case {
     const char* name;
     const char* json;
@@ -110,6 +117,32 @@ TEST(SceneFileTest, BadFilesGiveOneErrorNamingFilePlaceAndProblem) {
       {"unknown layer", R"({"nodes": [{"name": "A", "layer": "Lava"}]})", "nodes[0](A)",
        "unknown layer"},
       {"no nodes", R"({"node": []})", "top level", "\"nodes\" list"},
+      // Numbers that would not survive being read into a float or an int.
+      {"position past float", R"({"nodes": [{"name": "A", "position": [0, 1e39, 0]}]})",
+       "nodes[0](A).position", "the number 1e+39 is out of range"},
+      {"infinite position", R"({"nodes": [{"name": "A", "position": [0, 1e400, 0]}]})", "Bad.json",
+       "number overflow parsing '1e400'"},
+      {"huge scale", R"({"nodes": [{"name": "A", "scale": 1e39}]})", "nodes[0](A).scale",
+       "out of range"},
+      {"rotation past the limit", R"({"nodes": [{"name": "A", "rotation": [0, 2e6, 0]}]})",
+       "nodes[0](A).rotation", "from -1000000 to 1000000"},
+      {"float field",
+       R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "speed": -1e39}]}]})",
+       "components[0](Probe).speed", "out of range"},
+      {"vector field",
+       R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "offset": [1e300, 0, 0]}]}]})",
+       "components[0](Probe).offset", "out of range"},
+      {"integer past 32 bits",
+       R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "count": 18446744073709551615}]}]})",
+       "components[0](Probe).count", "18446744073709551615 is out of range"},
+      {"enum past 32 bits",
+       R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "hue": 4294967297}]}]})",
+       "components[0](Probe).hue", "out of range"},
+      {"layer past 32 bits", R"({"nodes": [{"name": "A", "layer": 4294967296}]})", "nodes[0](A)",
+       "unknown layer"},
+      {"control bytes quoted", "{\"nodes\": [{\"name\": \"A\", \"tag\\u0001\\u001b[2J\": 1}]}",
+       "nodes[0](A)", "unknown key \"tag\\x01\\x1b[2J\""},
+      {"deep nesting", kDeep.c_str(), "line 1, column", "nest deeper than 256 levels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +158,56 @@ TEST(SceneFileTest, BadFilesGiveOneErrorNamingFilePlaceAndProblem) {
       EXPECT_NE(m.find(c.problem), std::string::npos) << m;
     }
     EXPECT_EQ(s.NodeCount(), 0u) << "nothing is left half-built";
+  }
+}
+
+// Hostile files on disk: each ends in one error, in bounded time and memory.
+TEST(SceneFileTest, HostileFilesStopWithOneErrorNamingTheLimit) {
+  stilts::test::ScratchDir dir;
+  const auto& content = dir.Path();
+  std::filesystem::create_directories(content / "scenes");
+  std::filesystem::create_directories(content / "prefabs");
+  auto write = [&](const std::string& rel, const std::string& text) {
+    std::ofstream(content / rel, std::ios::binary) << text;
+  };
+  // 100000 nested lists: a recursive reader overflows its stack.
+  write("scenes/Deep.json",
+        R"({"nodes": [{"name": "A", "position": )" + std::string(100000, '[') + "]}]}");
+  // Each prefab includes the next twice: 2^31 nodes if nothing stops it.
+  for (int i = 0; i < 31; ++i)
+    write("prefabs/p" + std::to_string(i) + ".json",
+          R"({"name": "P", "children": [{"include": "prefabs/p)" + std::to_string(i + 1) +
+              R"(.json"}, {"include": "prefabs/p)" + std::to_string(i + 1) + R"(.json"}]})");
+  write("prefabs/p31.json", R"({"name": "Leaf"})");
+  write("scenes/Doubling.json", R"({"nodes": [{"include": "prefabs/p0.json"}]})");
+  std::filesystem::create_directories(content / "scenes/Folder.json");
+  write("scenes/Huge.json", R"({"nodes": [], "//": ")" + std::string(5 << 20, 'x') + R"("})");
+  write("scenes/IncludesAFolder.json", R"({"nodes": [{"include": "scenes/Folder.json"}]})");
+
+  RuntimeOptions ro;
+  ro.contentDir = content;
+  Harness h(ro);
+  struct Case {
+    const char* file;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"scenes/Deep.json", "scenes/Deep.json: line 1, column 291: lists and objects nest deeper"},
+      {"scenes/Doubling.json", "builds more than 200000 nodes (the limit"},
+      {"scenes/Folder.json", "scenes/Folder.json: is a directory, not a file"},
+      {"scenes/Huge.json", "scenes/Huge.json: is larger than the limit of 4194304 bytes"},
+      {"scenes/IncludesAFolder.json", "include failed: scenes/Folder.json: is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Scene& s = h.NewScene("Hostile");
+    try {
+      SceneFile::Build(content / c.file, s);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(s.NodeCount(), 0u);
   }
 }
 

@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "PhysicsTestScene.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/Physics.h"
+#include "platform/services/Log.h"
 #include "platform/services/Time.h"
+#include "support/Numbered.h"
 
 using namespace platform;
 using stilts::test::BodyKind;
+using stilts::test::Numbered;
 using stilts::test::PhysicsTestScene;
 
 namespace {
@@ -42,7 +46,8 @@ TEST_F(PhysicsBodiesTest, StackOfCubesStandsOnTheFloor) {
   Floor(0);
   Node* cubes[3];
   for (int i = 0; i < 3; ++i)
-    cubes[i] = Cube("C" + std::to_string(i), {0, 0.5f * i + 0.01f, 0}, BodyKind::Dynamic);
+    cubes[i] =
+        Cube(Numbered("C", static_cast<long long>(i)), {0, 0.5f * i + 0.01f, 0}, BodyKind::Dynamic);
   h.Start();
   h.StepSeconds(2);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(cubes[i]->Position().y, 0.5f * i, 0.03f) << i;
@@ -83,7 +88,7 @@ TEST_F(PhysicsBodiesTest, VelocityChangeAddsTheSameWhateverTheMassAndImpulseDivi
   };
   std::vector<Rigidbody*> bodies;
   for (size_t i = 0; i < std::size(cases); ++i) {
-    Node* n = Cube("C" + std::to_string(i), {3.0f * i, 5, 0}, BodyKind::Dynamic);
+    Node* n = Cube(Numbered("C", static_cast<long long>(i)), {3.0f * i, 5, 0}, BodyKind::Dynamic);
     auto* rb = n->GetComponent<Rigidbody>();
     rb->mass = cases[i].mass;
     rb->useGravity = false;
@@ -291,6 +296,60 @@ TEST_F(PhysicsBodiesTest, SceneFilesSetTheColliderAndBodyFields) {
   h.StepSeconds(1);
   EXPECT_EQ(held->Position().y, 2);
   EXPECT_NEAR(h.Find("Loose")->Position().y, 0, 0.03f);
+}
+
+}  // namespace
+
+namespace {
+
+int ErrorsNaming(const std::string& what) {
+  int n = 0;
+  for (const LogLine& l : Log::Lines())
+    if (l.level == LogLevel::Error && l.text.find(what) != std::string::npos) ++n;
+  return n;
+}
+
+bool Finite(Vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Placements, sizes and inputs that Bullet cannot take (its broadphase tree
+// is corrupted by them) are refused with an error; the world goes on.
+TEST_F(PhysicsBodiesTest, NonFinitePlacementsSizesAndInputsAreRefusedNotGivenToBullet) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Floor(0);
+  Node* good = Cube("Good", {0, 0.01f, 0}, BodyKind::Dynamic);
+  Cube("High", {0, inf, 0}, BodyKind::Dynamic);
+  Cube("Far", {2e6f, 0, 0}, BodyKind::Kinematic);
+  Box("NaNBox", {3, 0, 0}, {nan, 1, 1}, false);
+  Box("WideBox", {3, 0, 0}, {1e7f, 1, 1}, true);
+  Cube("Squashed", {5, 0, 0}, BodyKind::None)->SetLocalScale({1, inf, 1});
+  Log::Clear();
+  h.Start();
+  EXPECT_EQ(World()->BodyCount(), 2u) << "the floor and the good cube only";
+  for (const char* name : {"\"High\"", "\"Far\"", "\"NaNBox\"", "\"WideBox\"", "\"Squashed\""})
+    EXPECT_GE(ErrorsNaming(name), 1) << name;
+
+  // A node moved out of reach keeps its body where it was.
+  auto* rb = good->GetComponent<Rigidbody>();
+  h.StepSeconds(0.5f);
+  Log::Clear();
+  good->SetPosition({nan, 0, 0});
+  h.Step(3);
+  EXPECT_GE(ErrorsNaming("\"Good\""), 1);
+  EXPECT_TRUE(Finite(good->Position())) << "the body put its node back";
+  // Inputs: velocities, forces and moves that are not finite.
+  Log::Clear();
+  rb->SetVelocity({0, nan, 0});
+  rb->SetAngularVelocity({inf, 0, 0});
+  rb->AddForce({0, 0, inf}, ForceMode::Impulse);
+  rb->MovePosition({0, -inf, 0});
+  EXPECT_EQ(ErrorsNaming("\"Good\""), 4);
+  h.StepSeconds(0.5f);
+  EXPECT_TRUE(Finite(good->Position())) << "the body never saw them";
+  EXPECT_TRUE(Finite(rb->Velocity()));
+  EXPECT_NEAR(good->Position().y, 0, 0.05f) << "it rests on the floor as before";
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The persistent store: defaults, atomic files, damaged files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/services/Log.h"
 #include "platform/services/Store.h"
 #include "support/Harness.h"
+#include "support/PrivateMount.h"
 
 using namespace platform;
 using stilts::test::Harness;
@@ -30,16 +35,30 @@ TEST(StoreTest, ValuesSurviveReopeningAndDefaultsApplyToAbsentKeys) {
   EXPECT_EQ(Store::GetInt("0Coin", 0), -3);
   EXPECT_TRUE(Store::HasKey("0Coin"));
   EXPECT_FALSE(std::filesystem::exists(dir / "progress.json.tmp")) << "no temporary file is left";
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename(), "progress.json") << "no temporary file is left";
+  EXPECT_EQ(
+      std::filesystem::status(dir / "progress.json").permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+      << "the file is the player's alone";
 }
 
 TEST(StoreTest, DamagedFileIsMovedAsideWithAWarningNamingBothPaths) {
   struct Case {
     const char* name;
-    const char* content;
+    std::string content;
   };
-  for (Case c : {Case{"truncated", "{\"Level\": 4, \"0Co"}, Case{"not an object", "[1, 2]"},
-                 Case{"text value", "{\"Level\": \"four\"}"},
-                 Case{"too large", "{\"0Coin\": 99999999999}"}, Case{"binary", "\x01\x02\xff"}}) {
+  Store::RequireNonNegative("NeverNegative");
+  for (Case c :
+       {Case{"truncated", "{\"Level\": 4, \"0Co"}, Case{"not an object", "[1, 2]"},
+        Case{"text value", "{\"Level\": \"four\"}"}, Case{"too large", "{\"0Coin\": 99999999999}"},
+        Case{"binary", "\x01\x02\xff"},
+        // Past int64: would read as -1 if taken as a signed number.
+        Case{"past 64 bits", "{\"0Coin\": 18446744073709551615}"},
+        Case{"past 32 bits", "{\"0Coin\": 4294967295}"},
+        Case{"negative under a rule", "{\"Level\": 2, \"NeverNegative\": -1}"},
+        Case{"nested deep", "{\"Level\": " + std::string(50, '[') + std::string(50, ']') + "}"},
+        Case{"oversized", "{\"Level\": 1" + std::string(1 << 20, ' ') + "}"}}) {
     SCOPED_TRACE(c.name);
     Harness h;
     auto dir = h.TempDir() / "data";
@@ -58,6 +77,145 @@ TEST(StoreTest, DamagedFileIsMovedAsideWithAWarningNamingBothPaths) {
     Store::SetInt("Level", 2);
     EXPECT_EQ(ReadAll(aside), c.content) << "new writes do not touch the moved file";
   }
+}
+
+// Entries planted where a temporary file used to go can neither redirect a
+// save nor block it.
+TEST(StoreTest, PlantedTemporaryEntriesNeitherRedirectNorBlockSaving) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& tmp, const std::filesystem::path& victim)>
+        plant;
+  };
+  const Case cases[] = {
+      {"link to another file",
+       [](const auto& tmp, const auto& victim) { std::filesystem::create_symlink(victim, tmp); }},
+      {"stale directory",
+       [](const auto& tmp, const auto&) { std::filesystem::create_directories(tmp / "x"); }},
+      {"stale file", [](const auto& tmp, const auto&) { std::ofstream(tmp) << "junk"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    auto dir = h.UseStoreDir();
+    auto victim = h.TempDir() / "victim";
+    std::ofstream(victim) << "keep me";
+    c.plant(dir / "progress.json.tmp", victim);
+    Log::Clear();
+    Store::SetInt("Level", 5);
+    Store::SetInt("Level", 6);
+    EXPECT_EQ(ReadAll(victim), "keep me");
+    EXPECT_FALSE(Store::LastSaveFailed()) << Store::LastSaveError();
+    Store::Open(dir);
+    EXPECT_EQ(Store::GetInt("Level", 1), 6);
+    for (const auto& l : Log::Lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
+  }
+}
+
+TEST(StoreTest, TemporaryFilesOfWritersThatAreGoneAreRemovedOnOpen) {
+  Harness h;
+  auto dir = h.UseStoreDir();
+  Store::SetInt("Level", 3);
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  auto leftover = dir / ("progress.json.tmp-" + std::to_string(child) + "-1-7");
+  auto mine = dir / ("progress.json.tmp-" + std::to_string(::getpid()) + "-1-7");
+  std::ofstream(leftover) << "{}";
+  std::ofstream(mine) << "{}";
+  Store::Open(dir);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_TRUE(std::filesystem::exists(mine)) << "a running writer's file stays";
+  EXPECT_EQ(Store::GetInt("Level", 1), 3);
+}
+
+// What is not a regular file is left alone, with a warning naming it; nothing hangs.
+TEST(StoreTest, SpecialFilesAreLeftAloneAndTheGameStartsFromDefaults) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& file)> make;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const auto& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       "is a FIFO, not a regular file"},
+      {"link to /dev/zero", [](const auto& f) { std::filesystem::create_symlink("/dev/zero", f); },
+       "is a device, not a regular file"},
+      {"directory", [](const auto& f) { std::filesystem::create_directories(f / "x"); },
+       "is a directory, not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    auto dir = h.TempDir() / "data";
+    std::filesystem::create_directories(dir);
+    auto file = dir / "progress.json";
+    c.make(file);
+    auto kind = std::filesystem::symlink_status(file).type();
+    Log::Clear();
+    Store::Open(dir);
+    EXPECT_EQ(Store::GetInt("Level", 1), 1);
+    EXPECT_TRUE(Store::MovedAsidePath().empty());
+    ASSERT_FALSE(Log::Lines().empty());
+    const std::string& w = Log::Lines().back().text;
+    EXPECT_EQ(Log::Lines().back().level, LogLevel::Warning);
+    EXPECT_NE(w.find(file.string()), std::string::npos) << w;
+    EXPECT_NE(w.find(c.problem), std::string::npos) << w;
+    Store::SetInt("Level", 4);
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), kind) << "nothing is saved over it";
+  }
+}
+
+// Real failures of the file system: a full disk and a read-only folder. The
+// reason is logged with the path, the game goes on and the next change tries again.
+TEST(StoreTest, FailedSavesSayWhyAndAreTriedAgainOnTheNextChange) {
+  Harness h;
+  auto dir = h.TempDir() / "small";
+  stilts::test::PrivateMount mount(dir, 64);
+  if (!mount.Available()) GTEST_SKIP() << mount.Why();
+  Store::Open(dir);
+  Store::SetInt("Level", 1);
+  ASSERT_FALSE(Store::LastSaveFailed()) << Store::LastSaveError();
+
+  // Full: fill the disk to the last byte, then save.
+  {
+    std::ofstream fill(dir / "filler", std::ios::binary);
+    std::string block(4096, 'f');
+    while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  Log::Clear();
+  Store::SetInt("Level", 2);
+  ASSERT_TRUE(Store::LastSaveFailed());
+  EXPECT_NE(Store::LastSaveError().find("No space left on device"), std::string::npos)
+      << Store::LastSaveError();
+  ASSERT_FALSE(Log::Lines().empty());
+  EXPECT_EQ(Log::Lines().back().level, LogLevel::Error);
+  EXPECT_NE(Log::Lines().back().text.find((dir / "progress.json").string()), std::string::npos)
+      << Log::Lines().back().text;
+  EXPECT_NE(Log::Lines().back().text.find("No space left on device"), std::string::npos);
+  EXPECT_EQ(Store::GetInt("Level"), 2) << "the game goes on with the value";
+  EXPECT_NE(ReadAll(dir / "progress.json").find("\"Level\": 1"), std::string::npos)
+      << "the old file stays";
+  std::filesystem::remove(dir / "filler");
+  Store::SetInt("0Coin", 5);
+  EXPECT_FALSE(Store::LastSaveFailed()) << Store::LastSaveError();
+  Store::Open(dir);
+  EXPECT_EQ(Store::GetInt("Level"), 2) << "the retry wrote everything";
+
+  // Read-only.
+  ASSERT_TRUE(mount.SetReadOnly(true));
+  Log::Clear();
+  Store::SetInt("Level", 3);
+  ASSERT_TRUE(Store::LastSaveFailed());
+  EXPECT_NE(Log::Lines().back().text.find("Read-only file system"), std::string::npos)
+      << Log::Lines().back().text;
+  ASSERT_TRUE(mount.SetReadOnly(false));
+  Store::SetInt("Level", 4);
+  EXPECT_FALSE(Store::LastSaveFailed()) << Store::LastSaveError();
+  Store::Open(dir);
+  EXPECT_EQ(Store::GetInt("Level"), 4);
+  EXPECT_EQ(Store::GetInt("0Coin"), 5);
 }
 
 TEST(StoreTest, ParseAndSerializeRoundTrip) {
