@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "app/ShippedContent.h"
 #include "levels/TrackGenerator.h"
 #include "levels/TrackLevel.h"
 #include "platform/math/Math.h"
@@ -112,6 +115,25 @@ TEST(TrackGenerator, RoadWaterAndFinishPieces) {
                     0.5f * static_cast<float>(k + 1));
     // Only the top step ends the attempt whatever the columns still hold.
     EXPECT_EQ(Component(steps[k], "LastStep") != nullptr, k + 1 == steps.size()) << k;
+  }
+}
+
+// Every shipped level, however tall its columns can grow, ends on its top step.
+TEST(TrackGenerator, EveryShippedFinishHasItsTopStepMarked) {
+  const std::vector<int> levels = test::ShippedLevels();
+  ASSERT_GE(levels.size(), 10u);
+  for (int level : levels) {
+    char name[32];
+    std::snprintf(name, sizeof name, "levels/%02d.track", level);
+    SCOPED_TRACE(name);
+    const json& nodes = TrackGenerator::ExpandedFile(test::ContentDir() / name, name);
+    const json* finish = ByPrefix(nodes, "Finish");
+    ASSERT_NE(finish, nullptr);
+    const json& steps = (*finish)["children"];
+    int marked = 0;
+    for (const json& step : steps) marked += Component(step, "LastStep") != nullptr;
+    EXPECT_EQ(marked, 1);
+    EXPECT_NE(Component(steps.back(), "LastStep"), nullptr);
   }
 }
 
