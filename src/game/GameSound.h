@@ -12,6 +12,7 @@ enum class GameSound {
   Fall,
   Button,  // an on-screen button pressed
   Coins,   // coins credited
+  Count
 };
 
 }  // namespace stilts

@@ -49,7 +49,14 @@ void PlayCue(const SoundCue& cue, int count) {
 }  // namespace
 
 void SoundCues::Play(GameSound which, int count) {
-  if (SoundCues* cues = Inst.Get()) PlayCue(cues->CueOf(which), count);
+  SoundCues* cues = Inst.Get();
+  if (!cues) return;
+  // Frame numbers start at 0 before the first frame; played marks are kept one up.
+  int64_t& played = cues->_playedOnFrame[static_cast<size_t>(which)];
+  const int64_t frame = platform::Time::FrameCount() + 1;
+  if (played == frame) return;
+  played = frame;
+  PlayCue(cues->CueOf(which), count);
 }
 
 const SoundCue& SoundCues::CueOf(GameSound which) const {
@@ -70,6 +77,8 @@ const SoundCue& SoundCues::CueOf(GameSound which) const {
       return Button;
     case GameSound::Coins:
       return Coins;
+    case GameSound::Count:
+      break;
   }
   return Button;
 }

@@ -3,6 +3,9 @@
 // button under its node, and a quiet loop of footsteps while the runner runs.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "game/GameSound.h"
 #include "game/SoundCue.h"
 #include "platform/audio/Mixer.h"
@@ -28,6 +31,7 @@ class SoundCues : public platform::Component {
   platform::Ref<platform::Node> Buttons;  // buttons under this node click; empty: under our node
 
   // Plays the cue of the current scene, if it has one; count raises the pitch.
+  // Once per frame: both feet meeting the same wall or water make one sound.
   static void Play(GameSound which, int count = 0);
 
   const SoundCue& CueOf(GameSound which) const;
@@ -44,6 +48,7 @@ class SoundCues : public platform::Component {
   void StopFootsteps();
 
   platform::VoiceId _footsteps = 0;
+  std::array<int64_t, static_cast<size_t>(GameSound::Count)> _playedOnFrame{};
 };
 
 }  // namespace stilts

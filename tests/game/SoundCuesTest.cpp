@@ -97,7 +97,32 @@ TEST(SoundCues, ACountRaisesThePitchBySemitonesUpToTheLimit) {
   }
 }
 
-float RenderPeak(size_t frames = 800) {
+float RenderPeak(size_t frames = 800);
+
+TEST(SoundCues, BothFeetAtOneWallMakeOneKnockAFrame) {
+  SoundContent content;
+  Harness h(content.Options());
+  h.SceneFromText(R"({"nodes": [{"name": "Sounds", "components": [{"type": "SoundCues",
+    "KnockOff": {"sound": "beep"}, "Shed": {"sound": "beep"}}]}]})");
+  h.Start();
+  platform::Audio::Open();
+  h.Step();
+  SoundCues::Play(GameSound::KnockOff);
+  const float one = RenderPeak();
+  EXPECT_GT(one, 0.4f);
+  RenderPeak(48000);
+  h.Step();
+  SoundCues::Play(GameSound::KnockOff);
+  SoundCues::Play(GameSound::KnockOff);  // the other foot, same frame
+  EXPECT_EQ(RenderPeak(), one);
+  RenderPeak(48000);
+  // Another moment in the same frame still sounds.
+  SoundCues::Play(GameSound::Shed);
+  EXPECT_EQ(RenderPeak(), one);
+  platform::Audio::Close();
+}
+
+float RenderPeak(size_t frames) {
   std::vector<float> out(frames);
   platform::Audio::Output().Render(out.data(), out.size());
   float peak = 0;
