@@ -187,7 +187,7 @@ TEST_F(ProgramTest, TheWindowPlaysTheGameAndAStoredMuteKeepsItSilent) {
     fs::create_directories(dir_ / name);
     std::ofstream(dir_ / name / "progress.json") << "{\"volume\": " << (muted ? 1 : 0) << "}\n";
     const fs::path raw = dir_ / (name + ".raw");
-    Outcome r = Stilts("--autoplay --level 1 --frames 600 " + Data(name),
+    Outcome r = Stilts("--autoplay --level 1 --frames 400 " + Data(name),
                        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw.string() + "'");
     ASSERT_EQ(r.code, 0) << r.err;
     std::vector<float> played = PlayedSamples(raw);

@@ -1,0 +1,59 @@
+// The mixer's audio-thread work: one device buffer with every voice sounding,
+// and what a game frame's sounds cost the game thread. Both must stay far
+// below real time and make no heap allocation.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
+
+#include "CountingAllocator.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/Sound.h"
+
+namespace {
+
+platform::Sound Tone(size_t seconds) {
+  std::vector<float> s(seconds * platform::Sound::kSampleRate);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(i % 97) / 97.0f - 0.5f;
+  return platform::Sound("tone", std::move(s));
+}
+
+// One 512-sample device buffer with all voices busy at odd pitches.
+void BM_MixerRenderAllVoices(benchmark::State& state) {
+  static const platform::Sound sound = Tone(30);
+  platform::Mixer mixer;
+  for (size_t v = 0; v < platform::Mixer::kVoices; ++v)
+    mixer.Play({&sound, 0.05f, 0.75f + 0.05f * static_cast<float>(v), v == 0});
+  std::array<float, 512> out{};
+  mixer.Render(out.data(), out.size());
+  const uint64_t before = stilts::bench::AllocationCount();
+  for (auto _ : state) {
+    mixer.Render(out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  const double blocks = static_cast<double>(state.iterations());
+  state.counters["allocs/block"] =
+      static_cast<double>(stilts::bench::AllocationCount() - before) / blocks;
+  // Seconds of sound per second of work: how much faster than real time.
+  state.counters["x_realtime"] = benchmark::Counter(blocks * 512.0 / platform::Mixer::kSampleRate,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MixerRenderAllVoices);
+
+// A busy game frame: a few sounds queued, then the frame's 800 samples.
+void BM_MixerFrameOfSounds(benchmark::State& state) {
+  static const platform::Sound sound = Tone(1);
+  platform::Mixer mixer;
+  std::array<float, 800> out{};
+  const uint64_t before = stilts::bench::AllocationCount();
+  for (auto _ : state) {
+    for (int i = 0; i < 4; ++i) mixer.Play({&sound, 0.2f, 1.0f + 0.1f * static_cast<float>(i)});
+    mixer.Render(out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["allocs/frame"] = static_cast<double>(stilts::bench::AllocationCount() - before) /
+                                   static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MixerFrameOfSounds);
+
+}  // namespace
