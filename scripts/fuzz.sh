@@ -16,8 +16,13 @@ for bin in "$BUILD"/fuzz/fuzz_*; do
   name=$(basename "$bin" | sed 's/^fuzz_//')
   scratch="$BUILD/corpus-$name"
   mkdir -p "$scratch" "$BUILD/artifacts"
+  # Scene files need room for deep nesting and long node lists.
+  case "$name" in
+    scene_*) maxlen=(-max_len=131072) ;;
+    *) maxlen=() ;;
+  esac
   echo "== fuzzing $name for ${SECONDS_EACH}s"
-  if ! "$bin" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$bin" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 "${maxlen[@]}" \
       -artifact_prefix="$BUILD/artifacts/$name-" "$scratch" "fuzz/corpus/$name" 2>"$BUILD/fuzz-$name.log"; then
     echo "fuzzer $name found a problem:" >&2
     tail -40 "$BUILD/fuzz-$name.log" >&2

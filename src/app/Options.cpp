@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/core/QuotedText.h"
+
 namespace stilts::app {
 
 int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream& help,
@@ -62,7 +64,8 @@ int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream
     help << app.help();
     return 0;
   } catch (const CLI::ParseError& e) {
-    err << "stilts: " << e.what() << "\n"
+    // The message may quote an argument: bytes that are not printable are escaped.
+    err << "stilts: " << platform::QuotedText::Escaped(e.what(), 400) << "\n"
         << "Run with --help for the options.\n";
     return e.get_exit_code() ? e.get_exit_code() : 2;
   }

@@ -91,6 +91,7 @@ platform::Ref<GameUI> GameUI::Inst;
 void GameUI::DeclareStoreRules() {
   platform::Store::RequireNonNegative(kLevelKey);
   platform::Store::RequireNonNegative(kCoinKey);
+  platform::Store::RequireNonNegative(kHighestLevelKey);
 }
 
 int GameUI::GetLevel() {

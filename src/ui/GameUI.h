@@ -21,7 +21,7 @@ class GameUI : public platform::Component {
  public:
   // --- progress store
   // Tells the store which of these values can never be negative (the level
-  // and the coin balance), so a file holding such a value counts as damaged.
+  // reached and the coin balance), so a file holding such a value counts as damaged.
   static void DeclareStoreRules();
   static int GetLevel();
   static void AddLevel();

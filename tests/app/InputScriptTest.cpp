@@ -56,6 +56,10 @@ TEST(InputScript, MistakesNameTheLine) {
       {"0 tap 1 1\n", "s.txt:1: \"0\" is not a frame number"},
       {"\n\n7-3 hold 1 1\n", "s.txt:3: the range \"7-3\" ends before it begins"},
       {"1 jump\n", "s.txt:1: unknown command \"jump\""},
+      {"1 jump\x1b[2J\x07\n", "s.txt:1: unknown command \"jump\\x1b[2J\\x07\""},
+      {"99999999999 tap 1 1\n",
+       "\"99999999999\" is not a frame number (frames count from 1 to "
+       "100000000)"},
       {"1 key X\n", "s.txt:1: key: unknown key \"X\""},
       {"1 drag 1 1 2 2\n", "drag: give a range of frames"},
       {"1 down 10\n", "down: expected 2 value(s), found 1"},

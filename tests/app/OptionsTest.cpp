@@ -76,6 +76,7 @@ TEST(Options, RangesAreStatedInPlainNumbersAndTheSeedTakesAll64Bits) {
   const Case cases[] = {
       {{"--frames", "0"}, "--frames: Value 0 not in range 1 to 1000000000"},
       {{"--seed", "-1"}, "--seed: Value -1 not in range 0 to 18446744073709551615"},
+      {{"--lang", "\x1b[2Jfr"}, "\\x1b[2Jfr"},  // quoted input is escaped
   };
   for (const Case& c : cases) {
     Options o;

@@ -17,6 +17,7 @@
 #include "sims/UnitInterstitial.h"
 #include "sims/UnitRewardedVideo.h"
 #include "support/Harness.h"
+#include "support/ScratchDir.h"
 
 using namespace platform;
 using stilts::test::Harness;
@@ -134,13 +135,42 @@ TEST_F(AdNetworkClientsTest, SettingsFromJsonAndBadValues) {
   EXPECT_FALSE(c.placement.supported);
   EXPECT_EQ(c.placement.Behaviour("rewardedVideo").outcome, AdOutcome::Skipped);
 
-  for (const char* bad :
-       {R"({"unitNetwork": {"simulation": {"interstitial": {"outcome": "x"}}}})",
-        R"({"unitNetwork": {"simulation": {"rewardedVideo": {"loadSeconds": -1}}}})",
-        R"({"unitNetwork": {"appId": 5}})", R"([])"}) {
+  for (
+      const char* bad :
+      {R"({"unitNetwork": {"simulation": {"interstitial": {"outcome": "x"}}}})",
+       R"({"unitNetwork": {"simulation": {"rewardedVideo": {"loadSeconds": -1}}}})",
+       R"({"unitNetwork": {"appId": 5}})", R"([])",
+       // Times and amounts past any sane value (an ad that never closes, a win never paid).
+       R"({"unitNetwork": {"simulation": {"interstitial": {"showSeconds": 1e308}}}})",
+       R"({"unitNetwork": {"simulation": {"rewardedVideo": {"loadSeconds": 601}}}})",
+       R"({"unitNetwork": {"simulation": {"rewardAmount": 1e12}}})",
+       R"({"unitNetwork": {"simulation": {"rewardAmount": -5}}})",
+       R"({"placementNetwork": {"simulation": {"retrySeconds": 1e9}}})",
+       R"({"placementNetwork": {"simulation": {"placements": {"video": {"showSeconds": 1e300}}}}})"}) {
     SCOPED_TRACE(bad);
     EXPECT_ANY_THROW(AdNetworkConfig::FromJson(nlohmann::json::parse(bad)));
   }
+}
+
+// The file as the game reads it: an out-of-range time gets the same warning and
+// defaults as any other bad value, and the ad closes after the default time.
+TEST(AdNetworkConfigFile, OutOfRangeTimesGiveTheWarningAndTheDefaults) {
+  stilts::test::ScratchDir dir;
+  std::ofstream(dir.Path() / "config.json") << R"({"ads": {"unitNetwork": {"simulation": {
+      "interstitial": {"showSeconds": 1e308}}}}})";
+  platform::RuntimeOptions ro;
+  ro.contentDir = dir.Path();
+  stilts::test::Harness h(ro);
+  AdNetworkConfig::Reload();
+  platform::Log::Clear();
+  const AdNetworkConfig& c = AdNetworkConfig::Current();
+  EXPECT_EQ(c.unit.interstitial.showSeconds, AdNetworkConfig::AdBehaviour{}.showSeconds);
+  ASSERT_FALSE(platform::Log::Lines().empty());
+  const std::string& w = platform::Log::Lines().back().text;
+  EXPECT_NE(w.find("config.json: ad settings unreadable (showSeconds must be from 0 to 600)"),
+            std::string::npos)
+      << w;
+  AdNetworkConfig::Reload();
 }
 
 // The shape of an identifier is a setting like the identifiers themselves.

@@ -1,6 +1,8 @@
 // Level, coins, skins, the short coin form and the reward of an attempt.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -40,6 +42,31 @@ TEST(ProgressStoreTest, FreshInstallationReadsTheDefaults) {
 // The highest level reached has its own key: every win raises it, replaying
 // an earlier level (a lower "Level") leaves it, and an older store that only
 // knew "Level" is settled into it.
+// A negative level or balance in the file would lose every attempt and take
+// coins on each loss: the file counts as damaged and the game starts afresh.
+TEST(ProgressStoreTest, NegativeLevelOrBalanceInTheFileIsDamage) {
+  GameUI::DeclareStoreRules();
+  for (const char* text : {R"({"Level": -3, "0Coin": 50})", R"({"Level": 4, "0Coin": -1})",
+                           R"({"MaxLevel": -2147483648})"}) {
+    SCOPED_TRACE(text);
+    Harness h;
+    auto dir = h.TempDir() / "data";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "progress.json") << text;
+    Store::Open(dir);
+    EXPECT_FALSE(Store::MovedAsidePath().empty()) << "moved aside as damaged";
+    EXPECT_EQ(GameUI::GetLevel(), 1);
+    EXPECT_EQ(GameUI::GetCoin(), 0);
+  }
+  Harness h;
+  auto dir = h.TempDir() / "data";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "progress.json") << R"({"Level": 0, "0Coin": 0, "skin": -1})";
+  Store::Open(dir);
+  EXPECT_TRUE(Store::MovedAsidePath().empty()) << "zero, and other keys, may be what they are";
+  EXPECT_EQ(GameUI::GetLevel(), 0);
+}
+
 TEST(ProgressStoreTest, HighestLevelReachedIsNeverLowered) {
   auto h = std::make_unique<Harness>();
   const std::string key = GameUI::HighestLevelKey();

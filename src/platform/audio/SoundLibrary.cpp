@@ -1,14 +1,14 @@
 #include "platform/audio/SoundLibrary.h"
 
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/audio/SoundSynth.h"
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Error.h"
+#include "platform/core/JsonLimits.h"
 
 namespace platform {
 
@@ -39,18 +39,15 @@ Sound SoundLibrary::Load(const std::filesystem::path& contentDir, const std::str
     throw Error("sound \"" + name +
                 "\": a sound name is 1 to 64 lower-case letters, digits, '-' or '_'");
   const std::filesystem::path path = contentDir / "sounds" / (name + ".json");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw Error(shown + ": no such sound file");
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) throw Error(shown + ": cannot read it (" + ec.message() + ")");
-  if (size > kMaxFileBytes) throw Error(shown + ": larger than 64 KiB");
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) throw Error(shown + ": cannot read it");
+  BoundedFile::Result text = BoundedFile::Read(path, kMaxFileBytes);
+  if (text.status == BoundedFile::Status::Missing) throw Error(shown + ": no such sound file");
+  if (text.status == BoundedFile::Status::TooLarge) throw Error(shown + ": larger than 64 KiB");
+  if (text.status != BoundedFile::Status::Ok) throw Error(shown + ": " + text.problem);
+  if (std::string problem = JsonLimits::Check(text.text); !problem.empty())
+    throw Error(shown + ": " + problem);
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(text.str());
+    j = nlohmann::json::parse(text.text);
   } catch (const nlohmann::json::exception& e) {
     throw Error(shown + ": not valid JSON: " + e.what());
   }

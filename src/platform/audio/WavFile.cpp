@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/core/BoundedFile.h"
 #include "platform/core/Error.h"
 
 namespace platform {
@@ -62,10 +63,9 @@ void WavFile::Write(const std::filesystem::path& path) const {
 }
 
 WavFile WavFile::Read(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw Error("cannot read the sound file " + path.string());
-  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   const std::string name = path.string();
+  // A regular file of at most 256 MiB (over half an hour of sound).
+  const std::string s = BoundedFile::ReadOrThrow(path, name, 256u << 20);
   if (s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0)
     throw Error(name + ": not a WAV file");
   WavFile w;
