@@ -3,7 +3,6 @@
 // here is converting keys; values go through nlohmann's own conversions.
 #pragma once
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "util/TextFormat.h"
 
 namespace stilts {
 
@@ -194,9 +194,10 @@ std::string JsonUtlis::KeyText(const T& key) {
   } else if constexpr (std::is_floating_point_v<T>) {
     // Shortest form that reads back to the same number, so distinct keys
     // keep distinct names ("0.1", not to_string's "0.100000").
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, key).ptr;
-    return std::string(buffer, end);
+    std::string text;
+    TextFormat::AppendShortest(
+        text, static_cast<std::conditional_t<std::is_same_v<T, float>, float, double>>(key));
+    return text;
   } else {
     static_assert(
         requires(std::ostream & out) { out << key; },

@@ -14,6 +14,11 @@ class TextFormat {
   static void AppendInt(std::string& out, int64_t value);
   // The shortest text that reads back as the same float.
   static void AppendShortest(std::string& out, float value);
+  static void AppendShortest(std::string& out, double value);
+  // The same through printf and strtod, for libraries without floating-point
+  // to_chars (AppendShortest falls back to it there).
+  static void AppendShortestByDigits(std::string& out, float value);
+  static void AppendShortestByDigits(std::string& out, double value);
   // An empty text with room for `capacity` bytes, for a buffer made before play starts.
   static std::string Reserved(size_t capacity);
 };

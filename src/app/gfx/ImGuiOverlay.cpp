@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/gfx/GlApi.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/widgets/Button.h"
@@ -135,7 +136,7 @@ ImGuiOverlay::ImGuiOverlay() {
   io.LogFilename = nullptr;
   haveFile_ = std::filesystem::exists(kFontPath);
   for (unsigned c = 0x20; c < 0x7F; ++c) glyphs_.insert(c);
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_Init(gl::kGlslVersion);
   RebuildFont();
 }
 

@@ -19,7 +19,12 @@ namespace stilts::app {
 
 class ImGuiOverlay {
  public:
+#ifdef __EMSCRIPTEN__
+  // The page packs the glyphs the game shows, cut out of the same font.
+  static constexpr const char* kFontPath = "/fonts/stilts-ui.ttf";
+#else
   static constexpr const char* kFontPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+#endif
   static constexpr float kAtlasSize = 36;
 
   ImGuiOverlay();

@@ -1,6 +1,5 @@
 #include "app/gfx/Renderer.h"
 
-#include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/gfx/GlApi.h"
 #include "app/gfx/ImGuiOverlay.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
@@ -22,7 +22,8 @@ namespace {
 
 // Boxes are drawn instanced: each instance brings its model matrix, its normal
 // matrix (worked out on the CPU) and its colour.
-const char* kVertex = R"(#version 330 core
+// Shader bodies; the version line comes from gl::kShaderPrelude.
+const char* kVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 iModel;
@@ -41,7 +42,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
@@ -66,7 +67,8 @@ constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
 
 unsigned Compile(unsigned kind, const char* src) {
   unsigned s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
+  const char* parts[] = {gl::kShaderPrelude, src};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   int ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

@@ -14,6 +14,16 @@ Window::Window(int width, int height, bool hidden, const std::string& title) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError() +
                              " (use --headless, or SDL_VIDEODRIVER=offscreen)");
+#ifdef __EMSCRIPTEN__
+  // OpenGL ES 3 is WebGL 2. The page sizes the canvas (letterboxed in the
+  // viewport); SDL follows it, at the screen's pixel density.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  (void)hidden;
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -30,6 +40,7 @@ Window::Window(int width, int height, bool hidden, const std::string& title) {
     }
   }
   Uint32 flags = SDL_WINDOW_OPENGL | (hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
+#endif
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, flags);
   if (!window_) {
@@ -42,10 +53,13 @@ Window::Window(int width, int height, bool hidden, const std::string& title) {
     std::string why = SDL_GetError();
     SDL_DestroyWindow(window_);
     SDL_Quit();
-    throw std::runtime_error("cannot make an OpenGL 3.3 context: " + why);
+    throw std::runtime_error("cannot make an OpenGL context: " + why);
   }
   SDL_GL_MakeCurrent(window_, context_);
+#ifndef __EMSCRIPTEN__
+  // The browser paces frames itself.
   SDL_GL_SetSwapInterval(hidden ? 0 : 1);
+#endif
   UpdateSize();
 }
 
@@ -92,37 +106,50 @@ bool Window::Poll(FrameInput& in) {
         return false;
     }
   };
+  auto at = [&](float x, float y) { return platform::Vec2{x * sx, y * sy}; };
+  // Touch positions are fractions of the window.
+  auto touchAt = [&](float x, float y) {
+    return platform::Vec2{x * static_cast<float>(drawW_), y * static_cast<float>(drawH_)};
+  };
   SDL_Event e;
-  bool wentDown = false;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         open = false;
         break;
       case SDL_MOUSEMOTION:
-        pointer_ = {static_cast<float>(e.motion.x) * sx, static_cast<float>(e.motion.y) * sy};
+        // SDL also reports each touch as mouse events; the finger events below carry them.
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          pointer_.MouseMove(at(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) {
-          pointer_ = {static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy};
-          in.pointerDown = true;
-          wentDown = true;
-          held_ = true;
-        }
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          pointer_.MouseDown(at(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) {
-          pointer_ = {static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy};
-          in.pointerUp = true;
-          held_ = false;
-        }
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          pointer_.MouseUp(at(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        break;
+      case SDL_FINGERDOWN:
+        pointer_.FingerDown(e.tfinger.fingerId, touchAt(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_FINGERMOTION:
+        pointer_.FingerMove(e.tfinger.fingerId, touchAt(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_FINGERUP:
+        pointer_.FingerUp(e.tfinger.fingerId, touchAt(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pointer_.Cancel();
         break;
       case SDL_MOUSEWHEEL:
         in.wheel =
             in.wheel + platform::Vec2{static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)};
         break;
       case SDL_KEYDOWN:
+#ifndef __EMSCRIPTEN__
         if (e.key.keysym.sym == SDLK_ESCAPE) open = false;
+#endif
         if (!e.key.repeat) {
           Key k;
           if (keyOf(e.key.keysym.sym, k)) in.keyDown[static_cast<size_t>(k)] = true;
@@ -138,9 +165,7 @@ bool Window::Poll(FrameInput& in) {
       {SDL_SCANCODE_S, Key::S}, {SDL_SCANCODE_D, Key::D}, {SDL_SCANCODE_SPACE, Key::Space}};
   for (const auto& [sc, k] : held)
     if (keys[sc]) in.keyHeld[static_cast<size_t>(k)] = true;
-  // A click shorter than a frame still counts as held in the frame it went down.
-  in.pointerHeld = held_ || wentDown;
-  in.pointer = pointer_;
+  pointer_.EndFrame(in);
   return open;
 }
 

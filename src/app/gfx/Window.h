@@ -1,9 +1,11 @@
-// The SDL2 window with its OpenGL 3.3 core context, and the mouse and keys
-// read into the game's frame input (the mouse is the finger).
+// The SDL2 window with its OpenGL context (3.3 core on the desktop, ES 3 in
+// the browser), and the mouse, touches and keys read into the game's frame
+// input (the mouse or one finger is the finger).
 #pragma once
 
 #include <string>
 
+#include "app/PointerTracker.h"
 #include "platform/services/Input.h"
 
 struct SDL_Window;
@@ -29,8 +31,7 @@ class Window {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   int drawW_ = 0, drawH_ = 0;
-  bool held_ = false;
-  platform::Vec2 pointer_{};
+  PointerTracker pointer_;
 };
 
 }  // namespace stilts::app

@@ -26,6 +26,13 @@ StoreState& S() {
   static StoreState s;
   return s;
 }
+std::function<void()>& WrittenHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+void Written() {
+  if (WrittenHook()) WrittenHook()();
+}
 // Keys whose values can never be negative; a file that holds one is damaged.
 std::set<std::string>& NonNegative() {
   static std::set<std::string> keys;
@@ -38,6 +45,7 @@ void WriteFile() {
   std::string why;
   if (StoreFile::Write(s.file, Store::Serialize(s.values), why)) {
     s.saveError.clear();
+    Written();
     return;
   }
   // Kept in memory; the next change writes everything again.
@@ -144,8 +152,13 @@ void Store::Open(const std::filesystem::path& dir) {
     return;
   }
   s.movedAside = aside;
+  Written();
   Log::Warning("Store file " + s.file.string() + " is damaged (" + why + "); moved it to " +
                aside.string() + " and started from defaults");
+}
+
+void Store::SetWrittenHook(std::function<void()> hook) {
+  WrittenHook() = std::move(hook);
 }
 
 void Store::RequireNonNegative(const std::string& key) {

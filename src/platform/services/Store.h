@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -46,6 +47,12 @@ class Store {
   static void DeleteKey(const std::string& key);
   static void DeleteAll();
   static const std::map<std::string, int32_t>& All();
+
+  // Called after each change that reached the directory (the file replaced,
+  // or a damaged one moved aside), so a host whose files live in memory (the
+  // browser's) can carry the directory to its persistent storage. Kept over
+  // Open; empty to remove.
+  static void SetWrittenHook(std::function<void()> hook);
 
   // Reads a store file; false (with a reason) when it is damaged.
   static bool Parse(const std::string& text, std::map<std::string, int32_t>& out, std::string& why);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/services/Log.h"
 #include "platform/services/Store.h"
@@ -228,3 +230,37 @@ TEST(StoreTest, ParseAndSerializeRoundTrip) {
 }
 
 }  // namespace
+
+// The browser carries the store's folder to its storage after each change:
+// the hook must see every change already in the file, and nothing else.
+TEST(StoreTest, WrittenHookSeesEachChangeOnDiskAndTheMoveAside) {
+  Harness h;
+  auto dir = h.TempDir() / "data";
+  std::filesystem::create_directories(dir);
+  { std::ofstream(dir / "progress.json") << "{\"Level\": "; }
+  std::vector<std::string> seen;  // the file as the hook found it
+  Store::SetWrittenHook([&] {
+    std::filesystem::path f = dir / "progress.json";
+    seen.push_back(std::filesystem::exists(f) ? ReadAll(f) : "<none>");
+  });
+  struct Unhook {
+    ~Unhook() { Store::SetWrittenHook(nullptr); }
+  } unhook;
+
+  Store::Open(dir);
+  ASSERT_EQ(seen.size(), 1u) << "moving the damaged file aside is a change";
+  EXPECT_EQ(seen[0], "<none>");
+  Store::SetInt("Level", 3);
+  Store::SetInt("Level", 3);  // unchanged: nothing written
+  Store::SetInt("0Coin", 20);
+  Store::DeleteKey("absent");
+  Store::DeleteKey("Level");
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_NE(seen[1].find("\"Level\": 3"), std::string::npos) << seen[1];
+  EXPECT_NE(seen[2].find("\"0Coin\": 20"), std::string::npos) << seen[2];
+  EXPECT_EQ(seen[3].find("Level"), std::string::npos) << seen[3];
+
+  Store::OpenInMemory();
+  Store::SetInt("Level", 9);
+  EXPECT_EQ(seen.size(), 4u) << "an in-memory store writes nothing";
+}

@@ -1,0 +1,53 @@
+#include "app/QueryOptions.h"
+
+namespace stilts::app {
+
+namespace {
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::string QueryOptions::Decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+               HexDigit(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      // A '%' without two hex digits stays as it is.
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> QueryOptions::Arguments(std::string_view query) {
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  if (size_t hash = query.find('#'); hash != std::string_view::npos) query = query.substr(0, hash);
+  std::vector<std::string> args;
+  while (!query.empty()) {
+    size_t amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+    size_t eq = pair.find('=');
+    std::string name = Decode(pair.substr(0, eq));
+    size_t dashes = name.find_first_not_of('-');
+    if (dashes == std::string::npos) continue;  // empty, or dashes only
+    name.erase(0, dashes);
+    std::string arg = "--" + name;
+    if (eq != std::string_view::npos) arg += "=" + Decode(pair.substr(eq + 1));
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+}  // namespace stilts::app

@@ -1,0 +1,50 @@
+# The libraries of the browser build: SDL2, Bullet and Dear ImGui built for
+# WebAssembly by web/build-deps.sh (STILTS_WEB_DEPS is its output folder), and
+# the header-only ones taken from the Debian packages the desktop build uses.
+set(STILTS_WEB_DEPS "" CACHE PATH "Libraries built by web/build-deps.sh")
+if(NOT EXISTS "${STILTS_WEB_DEPS}/MANIFEST")
+  message(FATAL_ERROR "STILTS_WEB_DEPS does not name a folder made by web/build-deps.sh: "
+                      "'${STILTS_WEB_DEPS}'")
+endif()
+
+# Exceptions as WebAssembly exceptions, on every compile and the link.
+add_compile_options(-fwasm-exceptions)
+# The coroutine types come from std::experimental here (see core/Routine.h).
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+add_link_options(-fwasm-exceptions)
+
+# Header-only libraries: copies, so no desktop include folder is searched.
+set(WEB_HEADERS ${CMAKE_BINARY_DIR}/web-headers)
+file(MAKE_DIRECTORY ${WEB_HEADERS}/stb)
+file(COPY /usr/include/nlohmann /usr/include/CLI DESTINATION ${WEB_HEADERS})
+file(COPY /usr/include/stb/stb_image_write.h DESTINATION ${WEB_HEADERS}/stb)
+foreach(need nlohmann/json.hpp CLI/CLI.hpp stb/stb_image_write.h)
+  if(NOT EXISTS ${WEB_HEADERS}/${need})
+    message(FATAL_ERROR "missing ${need}: run scripts/deps.sh")
+  endif()
+endforeach()
+
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${WEB_HEADERS})
+
+set(BULLET_INCLUDE_DIRS ${STILTS_WEB_DEPS}/include/bullet)
+set(BULLET_LIBRARIES ${STILTS_WEB_DEPS}/lib/libBulletDynamics.a
+                     ${STILTS_WEB_DEPS}/lib/libBulletCollision.a ${STILTS_WEB_DEPS}/lib/libLinearMath.a)
+
+add_library(stilts_web_sdl2 INTERFACE)
+target_include_directories(stilts_web_sdl2 SYSTEM INTERFACE ${STILTS_WEB_DEPS}/include/SDL2)
+target_link_libraries(stilts_web_sdl2 INTERFACE ${STILTS_WEB_DEPS}/lib/libSDL2.a)
+target_link_options(stilts_web_sdl2 INTERFACE -sUSE_SDL=0 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
+
+add_library(stilts_web_imgui INTERFACE)
+target_include_directories(stilts_web_imgui SYSTEM INTERFACE ${STILTS_WEB_DEPS}/include/imgui
+                                                             ${STILTS_WEB_DEPS}/include/imgui/backends)
+target_compile_definitions(stilts_web_imgui INTERFACE IMGUI_IMPL_OPENGL_ES3)
+target_link_libraries(stilts_web_imgui INTERFACE ${STILTS_WEB_DEPS}/lib/libimgui.a)
+
+# The PNG writer's code (the desktop links Debian's libstb).
+file(WRITE ${CMAKE_BINARY_DIR}/web-stb.cpp
+     "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb/stb_image_write.h>\n")
+add_library(stilts_web_stb STATIC ${CMAKE_BINARY_DIR}/web-stb.cpp)
+target_include_directories(stilts_web_stb SYSTEM PUBLIC ${WEB_HEADERS})
+target_compile_options(stilts_web_stb PRIVATE -w)

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Installs the browser toolchain (Debian's emscripten and Chromium) and builds
+# the libraries the browser build links, SDL2, Bullet and Dear ImGui, from
+# Debian's source packages for WebAssembly, once: they go to a cache outside
+# the clone keyed by the package versions, so fresh clones reuse them.
+#   web/build-deps.sh          prints the libraries' folder as its last line
+#   web/build-deps.sh --test   also installs the browser test's node modules
+#                              and prints their folder on a second line
+# Everything else goes to stderr. STILTS_WEB_CACHE moves the cache.
+set -euo pipefail
+
+WANT_TEST=0
+[ "${1:-}" = "--test" ] && WANT_TEST=1
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+# Bump when the way the libraries are built changes.
+RECIPE=1
+PUPPETEER=puppeteer-core@25
+
+say() { echo "web deps: $*" >&2; }
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+PACKAGES=(emscripten chromium dpkg-dev xz-utils fonttools fonts-wqy-microhei
+  libsdl2-dev libbullet-dev libimgui-dev)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  say "installing ${missing[*]}"
+  $SUDO apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >&2
+fi
+
+version() { dpkg-query -W -f='${Version}' "$1"; }
+# The installed development packages come from the same sources we build.
+EM_V=$(version emscripten)
+SDL_V=$(version libsdl2-dev)
+BULLET_V=$(version libbullet-dev)
+IMGUI_V=$(version libimgui-dev)
+KEY=$(echo "em${EM_V}-sdl${SDL_V}-bullet${BULLET_V}-imgui${IMGUI_V}-r${RECIPE}" | tr -c 'A-Za-z0-9.\n-' '_')
+CACHE=${STILTS_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/stilts-web}
+OUT=$CACHE/$KEY
+export NODE_PATH=/usr/share/nodejs
+
+# Source packages need deb-src entries: mirror the machine's own Debian entries.
+ensure_deb_src() {
+  if apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:'; then return; fi
+  say "adding deb-src entries beside the Debian ones"
+  local tmp
+  tmp=$(mktemp)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    case "$f" in *stilts-deb-src*) continue ;; esac
+    # Keep the stanzas signed by Debian's archive key, as deb-src.
+    awk 'BEGIN{RS="";ORS="\n\n"} /debian-archive-keyring/ && /Types:[^\n]*deb/ {
+           sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" >>"$tmp"
+  done
+  if [ -s "$tmp" ]; then
+    $SUDO install -m 644 "$tmp" /etc/apt/sources.list.d/stilts-deb-src.sources
+  fi
+  : >"$tmp"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] || continue
+    case "$f" in *stilts-deb-src*) continue ;; esac
+    grep -E '^deb +[^ ]*/debian' "$f" | sed 's/^deb /deb-src /' >>"$tmp" || true
+  done
+  if [ -s "$tmp" ]; then
+    $SUDO install -m 644 "$tmp" /etc/apt/sources.list.d/stilts-deb-src.list
+  fi
+  rm -f "$tmp"
+  $SUDO apt-get update -qq >&2
+}
+
+build_libraries() {
+  local work=$OUT.building.$$
+  rm -rf "$work"
+  mkdir -p "$work/src"
+  trap 'rm -rf "$work"' EXIT
+  ensure_deb_src
+  (cd "$work/src" && apt-get source -qq libsdl2 bullet imgui >&2)
+  local sdl bullet imgui
+  sdl=$(find "$work/src" -maxdepth 1 -type d -name 'libsdl2-*' | head -1)
+  bullet=$(find "$work/src" -maxdepth 1 -type d -name 'bullet-*' | head -1)
+  imgui=$(find "$work/src" -maxdepth 1 -type d -name 'imgui-*' | head -1)
+  [ -n "$sdl" ] && [ -n "$bullet" ] && [ -n "$imgui" ] || {
+    say "a source package is missing in $work/src"
+    exit 1
+  }
+  local inst=$work/out
+  mkdir -p "$inst/lib" "$inst/include"
+
+  say "SDL2 from $(basename "$sdl") ($JOBS jobs)"
+  emcmake cmake -S "$sdl" -B "$work/sdl-build" -DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=OFF \
+    -DSDL_STATIC=ON -DSDL_TEST=OFF -DCMAKE_INSTALL_PREFIX="$inst" >"$work/sdl.log" 2>&1 ||
+    { tail -30 "$work/sdl.log" >&2; exit 1; }
+  cmake --build "$work/sdl-build" -j"$JOBS" >>"$work/sdl.log" 2>&1 ||
+    { tail -30 "$work/sdl.log" >&2; exit 1; }
+  cmake --install "$work/sdl-build" >>"$work/sdl.log" 2>&1 ||
+    { tail -30 "$work/sdl.log" >&2; exit 1; }
+
+  say "Bullet from $(basename "$bullet")"
+  emcmake cmake -S "$bullet" -B "$work/bullet-build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS="-fwasm-exceptions" -DBUILD_SHARED_LIBS=OFF -DBUILD_EXTRAS=OFF \
+    -DBUILD_UNIT_TESTS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
+    -DBUILD_CPU_DEMOS=OFF -DBUILD_PYBULLET=OFF -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF \
+    -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF >"$work/bullet.log" 2>&1 ||
+    { tail -30 "$work/bullet.log" >&2; exit 1; }
+  cmake --build "$work/bullet-build" -j"$JOBS" --target BulletDynamics BulletCollision \
+    LinearMath >>"$work/bullet.log" 2>&1 || { tail -30 "$work/bullet.log" >&2; exit 1; }
+  find "$work/bullet-build" -name 'lib*.a' -exec cp {} "$inst/lib/" \;
+  mkdir -p "$inst/include/bullet"
+  (cd "$bullet/src" && find . -name '*.h' -exec cp --parents {} "$inst/include/bullet/" \;)
+
+  say "Dear ImGui from $(basename "$imgui")"
+  local io=$work/imgui-build
+  mkdir -p "$io" "$inst/include/imgui/backends"
+  # Debian's imgui keeps stb apart; its headers come from libstb-dev.
+  local stb=()
+  [ -e "$imgui/imstb_truetype.h" ] || stb=(-I/usr/include/stb)
+  local objs=()
+  for f in imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp \
+    backends/imgui_impl_opengl3.cpp backends/imgui_impl_sdl.cpp; do
+    local o
+    o=$io/$(basename "$f" .cpp).o
+    em++ -O2 -fwasm-exceptions -DIMGUI_IMPL_OPENGL_ES3 -I"$imgui" "${stb[@]}" \
+      -I"$inst/include/SDL2" -c "$imgui/$f" -o "$o" &
+    objs+=("$o")
+  done
+  wait
+  for o in "${objs[@]}"; do [ -e "$o" ] || { say "ImGui: $o not built"; exit 1; }; done
+  emar rcs "$inst/lib/libimgui.a" "${objs[@]}"
+  cp "$imgui"/*.h "$inst/include/imgui/"
+  cp "$imgui"/backends/imgui_impl_opengl3*.h "$imgui"/backends/imgui_impl_sdl.h \
+    "$inst/include/imgui/backends/"
+  if [ ${#stb[@]} -gt 0 ]; then
+    cp /usr/include/stb/stb_truetype.h /usr/include/stb/stb_rect_pack.h \
+      /usr/include/stb/stb_textedit.h "$inst/include/imgui/" 2>/dev/null || true
+  fi
+
+  {
+    echo "emscripten $EM_V"
+    echo "sources: $(basename "$sdl") $(basename "$bullet") $(basename "$imgui")"
+    echo "built $(date -u +%FT%TZ) with $JOBS jobs"
+  } >"$inst/MANIFEST"
+  mkdir -p "$CACHE"
+  rm -rf "$OUT"
+  mv "$inst" "$OUT"
+  rm -rf "$work"
+  trap - EXIT
+}
+
+mkdir -p "$CACHE"
+# One build at a time (run.sh and test.sh may start together).
+exec 9>"$CACHE/.lock"
+flock 9
+if [ ! -e "$OUT/MANIFEST" ]; then
+  say "building SDL2, Bullet and Dear ImGui for WebAssembly into $OUT"
+  start=$(date +%s)
+  build_libraries
+  say "built in $(($(date +%s) - start)) s"
+fi
+echo "$OUT"
+
+if [ "$WANT_TEST" = 1 ]; then
+  NODE_DIR=$CACHE/node-$(echo "$PUPPETEER" | tr -c 'A-Za-z0-9.\n-' '_')
+  if [ ! -e "$NODE_DIR/node_modules/puppeteer-core/package.json" ]; then
+    say "installing $PUPPETEER"
+    mkdir -p "$NODE_DIR"
+    npm install --silent --no-audit --no-fund --prefix "$NODE_DIR" "$PUPPETEER" >&2
+  fi
+  echo "$NODE_DIR/node_modules"
+fi
