@@ -32,6 +32,8 @@ set_target_properties(stilts PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${
 target_link_options(stilts PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
+  # What SDL's browser audio calls (the SDL port of emscripten adds the same).
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/sdl-library-funcs.json
   -lidbfs.js
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/storage.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
