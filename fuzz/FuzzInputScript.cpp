@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/InputScript.h"
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 
 using stilts::app::InputScript;
 

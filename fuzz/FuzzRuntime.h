@@ -2,24 +2,20 @@
 // and every component registered, so inputs never touch the disk or the terminal.
 #pragma once
 
-#include <memory>
-
 #include "app/Components.h"
+#include "host/Host.h"
 #include "platform/core/Runtime.h"
-#include "platform/services/Log.h"
-#include "platform/services/Store.h"
 
 namespace stilts::fuzz {
 
 inline platform::Runtime& FuzzRuntime() {
-  static std::unique_ptr<platform::Runtime> runtime = [] {
-    platform::Log::SetEcho(false);
-    platform::Log::SetSinkLimit(0);
-    platform::Store::OpenInMemory();
-    stilts::RegisterAllComponents();
-    return std::make_unique<platform::Runtime>();
-  }();
-  return *runtime;
+  static Host host([] {
+    HostSettings s;
+    s.logLines = 0;
+    s.registerTypes = RegisterAllComponents;
+    return s;
+  }());
+  return host.Rt();
 }
 
 }  // namespace stilts::fuzz

@@ -7,8 +7,8 @@
 
 #include "FuzzRuntime.h"
 #include "platform/content/SceneFile.h"
-#include "platform/core/Error.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Runtime& runtime = stilts::fuzz::FuzzRuntime();

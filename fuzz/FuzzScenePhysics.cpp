@@ -9,7 +9,7 @@
 #include "FuzzRuntime.h"
 #include "platform/content/ComponentRegistry.h"
 #include "platform/content/SceneFile.h"
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 #include "platform/core/Runtime.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "levels/TrackGenerator.h"
 #include "levels/TrackLevel.h"
 #include "platform/content/SceneFile.h"
-#include "platform/core/Error.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Error.h"
 
 using stilts::app::PieceKind;
 using stilts::app::TrackGenerator;

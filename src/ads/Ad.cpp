@@ -12,6 +12,7 @@
 #include "sims/AdNetworkConfig.h"
 #include "sims/AdNetworkPump.h"
 #include "sims/PlacementAdClient.h"
+#include "sims/Simulations.h"
 #include "sims/UnitAdClient.h"
 #include "sims/UnitRewardedVideo.h"
 
@@ -49,6 +50,11 @@ void Ad::ResetProviderMakers() {
   SetProviderMakers(nullptr, nullptr);
 }
 
+void Ad::ResetStatics() {
+  ResetProviderMakers();
+  AdsForPlacementNetwork::GameId.clear();
+}
+
 void Ad::Awake() {
   if (Inst) return;  // a later copy stays inert
   Inst = this;
@@ -67,11 +73,7 @@ void Ad::Update() {
 void Ad::OnDestroy() {
   if (!_active) return;
   _adList.clear();  // the providers detach from the networks first
-  platform::AdNetworkPump::Reset();
-  platform::UnitAdClient::Reset();
-  platform::UnitRewardedVideo::Instance().Reset();
-  platform::PlacementAdClient::Reset();
-  platform::AdNetworkConfig::Reload();
+  platform::Simulations::ResetAds();
 }
 
 bool Ad::Init() {

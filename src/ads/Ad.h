@@ -54,6 +54,9 @@ class Ad : public platform::Component, public IAd {
   using ProviderMaker = std::function<std::unique_ptr<IAd>()>;
   static void SetProviderMakers(ProviderMaker unitNetwork, ProviderMaker placementNetwork);
   static void ResetProviderMakers();
+  // Static state as a session starts with it (called by the host): the real
+  // providers, no game identifier read yet.
+  static void ResetStatics();
 
   static void Describe(platform::ComponentType<Ad>& t);
 

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/BoundedFile.h"
-#include "platform/core/JsonLimits.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/BoundedFile.h"
+#include "platform/services/JsonLimits.h"
 #include "platform/services/Log.h"
 #include "sims/AnalyticsClient.h"
 

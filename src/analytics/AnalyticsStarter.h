@@ -12,6 +12,8 @@ namespace stilts {
 class AnalyticsStarter : public platform::Component {
  public:
   static bool IsInit;
+  // Static fields as a session starts with them (called by the host).
+  static void ResetStatics() { IsInit = false; }
   static constexpr const char* Channel = "Google";
 
   void Start() override;

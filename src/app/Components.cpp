@@ -8,18 +8,12 @@
 #include "game/GameplayComponents.h"
 #include "levels/TrackGenerator.h"
 #include "platform/content/ComponentRegistry.h"
-#include "platform/content/PlatformComponents.h"
 #include "player/MotionComponents.h"
 #include "ui/UiComponents.h"
 
 namespace stilts {
 
-void RegisterAllComponents() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto& r = platform::ComponentRegistry::Instance();
-  platform::RegisterPlatformComponents(r);
+void RegisterAllComponents(platform::ComponentRegistry& r) {
   RegisterGameplayComponents(r);
   RegisterMotionComponents(r);
   RegisterUiComponents(r);

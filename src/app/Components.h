@@ -1,9 +1,13 @@
 // Every component type the game's scene files may name.
 #pragma once
 
+namespace platform {
+class ComponentRegistry;
+}
+
 namespace stilts {
 
-// Safe to call more than once.
-void RegisterAllComponents();
+// Each folder of the game registers its own types; the host registers its own.
+void RegisterAllComponents(platform::ComponentRegistry& registry);
 
 }  // namespace stilts

@@ -1,5 +1,5 @@
-// One run of the game, for both front ends: sets up the store, the device
-// language, the random seed and the runtime, loads the first scene, runs
+// One run of the game, for both front ends: starts the host with the
+// options' store, language, seed and clock, loads the first scene, runs
 // frames and follows the attempts to a result.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include "app/Options.h"
 #include "app/RunResult.h"
+#include "host/Host.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Input.h"
 
@@ -28,7 +29,7 @@ class GameSession {
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 
-  platform::Runtime& Rt() { return *runtime_; }
+  platform::Runtime& Rt() { return host_->Rt(); }
   const Options& Opts() const { return options_; }
 
   // One frame with this input. Headless runs pass kFrameSeconds and move the
@@ -50,7 +51,7 @@ class GameSession {
   void BeginAttempt();
 
   Options options_;
-  std::unique_ptr<platform::Runtime> runtime_;
+  std::unique_ptr<Host> host_;
   std::chrono::system_clock::time_point clockStart_;
   int64_t frames_ = 0;
   int loadsSeen_ = -1;

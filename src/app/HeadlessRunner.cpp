@@ -10,7 +10,7 @@
 #include "app/InputScript.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/WavFile.h"
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 #include "platform/services/Store.h"
 
 namespace stilts::app {

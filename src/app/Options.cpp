@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/core/QuotedText.h"
+#include "platform/services/QuotedText.h"
 
 namespace stilts::app {
 

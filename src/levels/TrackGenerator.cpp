@@ -6,10 +6,10 @@
 #include <map>
 
 #include "platform/content/SceneFile.h"
-#include "platform/core/BoundedFile.h"
-#include "platform/core/Error.h"
 #include "platform/core/Runtime.h"
 #include "platform/math/Math.h"
+#include "platform/services/BoundedFile.h"
+#include "platform/services/Error.h"
 
 namespace stilts::app {
 

@@ -25,7 +25,7 @@ class TrackGenerator {
   static constexpr float kStepDepth = 1.0f;
   static constexpr float kStartPad = 4.0f;
 
-  // Registers the "Track" generator with the scene files (safe to call again).
+  // Registers the "Track" generator with the scene files (again at each host start).
   static void Register();
   // Node descriptions (a JSON list) of the level, laid from the origin along +z.
   static nlohmann::json Expand(const TrackLevel& level);

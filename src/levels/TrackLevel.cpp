@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/core/BoundedFile.h"
-#include "platform/core/Error.h"
-#include "platform/core/QuotedText.h"
+#include "platform/services/BoundedFile.h"
+#include "platform/services/Error.h"
+#include "platform/services/QuotedText.h"
 
 namespace stilts::app {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/core/BoundedFile.h"
-#include "platform/core/JsonLimits.h"
-#include "platform/core/Runtime.h"
+#include "platform/services/BoundedFile.h"
+#include "platform/services/JsonLimits.h"
 #include "platform/services/Log.h"
+#include "sims/Simulations.h"
 
 namespace platform {
 
@@ -137,9 +137,7 @@ AdNetworkConfig AdNetworkConfig::FromJson(const Json& ads) {
 }
 
 std::filesystem::path AdNetworkConfig::ConfigPath() {
-  std::filesystem::path dir;
-  if (Runtime::Exists()) dir = Runtime::Current().ContentDir();
-  return dir / "config.json";
+  return Simulations::Settings().configFile;
 }
 
 const AdNetworkConfig& AdNetworkConfig::Current() {

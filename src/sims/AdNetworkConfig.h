@@ -62,8 +62,9 @@ class AdNetworkConfig {
   // Throws nlohmann::json::exception or std::invalid_argument on a bad value.
   static AdNetworkConfig FromJson(const nlohmann::json& ads);
 
-  // The settings in use: read from <content>/config.json the first time they
-  // are asked for. A missing or bad file logs a warning and uses defaults.
+  // The settings in use: read from the file the simulations were started with
+  // (SimSettings::configFile) the first time they are asked for. A missing or
+  // bad file logs a warning and uses defaults.
   static const AdNetworkConfig& Current();
   static void SetCurrent(AdNetworkConfig config);
   // Forget the settings in use, so the next Current() reads the file again.

@@ -40,6 +40,8 @@ class GameUI : public platform::Component {
   static std::string FormatNumber(int64_t num);
   static float GetGameRewardCoin(bool win);
   static bool UpdateCoin;
+  // Static fields as a session starts with them (called by the host).
+  static void ResetStatics() { UpdateCoin = true; }
 
   // --- in-game display
   static platform::Ref<GameUI> Inst;

@@ -32,6 +32,8 @@ class SelectSkinUI : public platform::Component {
   // --- shop
   // The skin being looked at; kept across scene loads, never stored.
   static int Index;
+  // Static fields as a session starts with them (called by the host).
+  static void ResetStatics() { Index = 0; }
   SkinType Type = SkinType::LeftRight;
   platform::Ref<platform::Button> Back;
   platform::Ref<platform::Text> TxtCoin;

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 #include "util/TextFormat.h"
 
 namespace stilts {

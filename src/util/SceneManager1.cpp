@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 
 namespace stilts {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ads/AdSimulationReset.h"
 #include "ads/AdsForPlacementNetwork.h"
 #include "ads/AdsForUnitNetwork.h"
+#include "ads/EditAdConfig.h"
 #include "sims/AdDisplay.h"
 #include "sims/AdNetworkPump.h"
 #include "support/Harness.h"
@@ -24,7 +24,6 @@ namespace {
 class AdNetworksAgree : public ::testing::Test {
  protected:
   void SetUp() override {
-    stilts::test::ResetAdSimulation();
     EditAdConfig([](AdNetworkConfig& c) {
       c.placement.supported = true;
       for (auto* b : {&c.unit.interstitial, &c.unit.rewardedVideo, &c.placement.placements["video"],
@@ -35,7 +34,6 @@ class AdNetworksAgree : public ::testing::Test {
       }
     });
   }
-  void TearDown() override { AdNetworkPump::Reset(); }
   static void Run(double seconds) {
     for (double t = 0; t < seconds; t += 0.1) AdNetworkPump::Tick(0.1);
   }

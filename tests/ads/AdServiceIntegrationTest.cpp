@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ads/Ad.h"
-#include "ads/AdSimulationReset.h"
+#include "ads/EditAdConfig.h"
 #include "platform/core/Node.h"
 #include "platform/services/Clock.h"
 #include "platform/services/Device.h"
@@ -14,6 +14,10 @@
 #include "platform/services/Time.h"
 #include "platform/widgets/Button.h"
 #include "sims/AdDisplay.h"
+#include "sims/AdNetworkConfig.h"
+#include "sims/AdNetworkPump.h"
+#include "sims/PlacementAdClient.h"
+#include "sims/UnitAdClient.h"
 #include "support/Harness.h"
 #include "ui/GameoverUI.h"
 
@@ -30,7 +34,6 @@ namespace {
 class AdServiceIntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stilts::test::ResetAdSimulation();
     h.Rt().RegisterSceneBuilder("Game", [this](platform::Scene& s) {
       s.CreateNode("Ads")->AddComponent<Ad>();
       Node* panel = s.CreateNode("Lose");
@@ -39,10 +42,6 @@ class AdServiceIntegrationTest : public ::testing::Test {
       screen->Restart = restart;
       ++loads;
     });
-  }
-  void TearDown() override {
-    platform::Time::SetTimeScale(1);
-    platform::AdNetworkPump::Reset();
   }
   using Node = platform::Node;
 

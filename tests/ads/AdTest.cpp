@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ads/Ad.h"
-#include "ads/AdSimulationReset.h"
+#include "ads/EditAdConfig.h"
 #include "ads/FakeAd.h"
 #include "platform/core/Node.h"
 #include "platform/services/Clock.h"
@@ -27,7 +27,6 @@ namespace {
 class AdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stilts::test::ResetAdSimulation();
     Ad::SetProviderMakers(
         [this] {
           auto p = std::make_unique<FakeAd>("unit", &journal);
@@ -42,7 +41,6 @@ class AdTest : public ::testing::Test {
           return p;
         });
   }
-  void TearDown() override { Ad::ResetProviderMakers(); }
 
   Ad* StartService(const std::string& scene = "Game") {
     auto& s = h.NewScene(scene);

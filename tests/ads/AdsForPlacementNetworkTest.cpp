@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ads/AdSimulationReset.h"
 #include "ads/AdsForPlacementNetwork.h"
+#include "ads/EditAdConfig.h"
 #include "platform/services/Log.h"
+#include "sims/AdNetworkConfig.h"
 #include "sims/AdNetworkPump.h"
 #include "sims/PlacementAdClient.h"
 #include "support/Harness.h"
@@ -27,7 +28,6 @@ namespace {
 class AdsForPlacementNetworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stilts::test::ResetAdSimulation();
     EditAdConfig([](AdNetworkConfig& c) {
       c.placement.supported = true;
       for (auto* name : {"video", "rewardedVideo"}) {
@@ -39,7 +39,6 @@ class AdsForPlacementNetworkTest : public ::testing::Test {
       c.placement.defaultPlacement = "video";
     });
   }
-  void TearDown() override { AdNetworkPump::Reset(); }
 
   void Run(double seconds) {
     for (double t = 0; t < seconds; t += 0.1) AdNetworkPump::Tick(0.1);

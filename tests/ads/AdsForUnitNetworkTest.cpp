@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ads/AdSimulationReset.h"
 #include "ads/AdsForUnitNetwork.h"
+#include "ads/EditAdConfig.h"
 #include "platform/services/Log.h"
 #include "sims/AdDisplay.h"
+#include "sims/AdNetworkConfig.h"
 #include "sims/AdNetworkPump.h"
 #include "sims/UnitInterstitial.h"
 #include "sims/UnitRewardedVideo.h"
@@ -30,7 +31,6 @@ namespace {
 class AdsForUnitNetworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stilts::test::ResetAdSimulation();
     // Short, known times so a test can say "after the load" in pump seconds.
     EditAdConfig([](AdNetworkConfig& c) {
       for (auto* b : {&c.unit.interstitial, &c.unit.rewardedVideo}) {
@@ -42,7 +42,6 @@ class AdsForUnitNetworkTest : public ::testing::Test {
       c.unit.rewardedVideo.outcome = AdOutcome::Finished;
     });
   }
-  void TearDown() override { AdNetworkPump::Reset(); }
 
   void Run(double seconds) {
     // Small steps, like frames: every step delivers what is due.

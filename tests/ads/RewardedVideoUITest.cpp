@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ads/Ad.h"
-#include "ads/AdSimulationReset.h"
+#include "ads/EditAdConfig.h"
 #include "ads/FakeAd.h"
 #include "ads/RewardedVideoUI.h"
 #include "platform/core/Node.h"
@@ -31,7 +31,6 @@ namespace {
 class RewardedVideoUITest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stilts::test::ResetAdSimulation();
     Ad::SetProviderMakers(
         [this] {
           auto p = std::make_unique<FakeAd>("unit");

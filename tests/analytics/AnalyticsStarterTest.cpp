@@ -19,12 +19,7 @@ namespace {
 
 class AnalyticsStarterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    AnalyticsStarter::IsInit = false;
-    AnalyticsClient::Reset();
-  }
-  void TearDown() override { AnalyticsClient::Reset(); }
-
+  // The harness's host starts the analytics client and the starter's flag afresh.
   static std::string ConfiguredKey() {
     std::ifstream in(platform::Runtime::Current().ContentDir() / "config.json");
     return nlohmann::json::parse(in).at("analytics").at("appKey").get<std::string>();

@@ -11,8 +11,8 @@
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "app/ShippedContent.h"
-#include "platform/core/Error.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Error.h"
 #include "platform/services/Log.h"
 #include "support/ScratchDir.h"
 

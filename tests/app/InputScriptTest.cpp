@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/InputScript.h"
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 
 namespace stilts::app {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "levels/TrackLevel.h"
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 #include "support/ScratchDir.h"
 
 namespace stilts::app {

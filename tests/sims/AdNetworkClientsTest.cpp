@@ -27,10 +27,6 @@ namespace {
 class AdNetworkClientsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AdNetworkPump::Reset();
-    UnitAdClient::Reset();
-    UnitRewardedVideo::Instance().Reset();
-    PlacementAdClient::Reset();
     AdNetworkConfig c;
     c.unit.identifierForm.prefix = "test-";
     c.unit.interstitial = {1, true, "No fill", AdOutcome::Closed, 2};
@@ -40,12 +36,6 @@ class AdNetworkClientsTest : public ::testing::Test {
     c.placement.placements["rewardedVideo"] = {1, true, "No fill", AdOutcome::Finished, 2};
     config = c;
     AdNetworkConfig::SetCurrent(c);
-  }
-  void TearDown() override {
-    AdNetworkPump::Reset();
-    UnitRewardedVideo::Instance().Reset();
-    PlacementAdClient::Reset();
-    AdNetworkConfig::Reload();
   }
   void Apply() { AdNetworkConfig::SetCurrent(config); }
   static void Run(double seconds) {

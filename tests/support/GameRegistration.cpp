@@ -4,11 +4,7 @@
 
 namespace {
 const bool kHooked = [] {
-  stilts::test::Harness::RegistrationHook() = [] {
-    // RegisterAllComponents also registers the host's; registering twice just
-    // replaces the entries with equal ones.
-    stilts::RegisterAllComponents();
-  };
+  stilts::test::Harness::RegistrationHook() = stilts::RegisterAllComponents;
   return true;
 }();
 }  // namespace

@@ -4,49 +4,30 @@
 
 #include <chrono>
 
-#include "platform/anim/Tweens.h"
-#include "platform/content/ComponentRegistry.h"
-#include "platform/content/PlatformComponents.h"
 #include "platform/content/SceneFile.h"
-#include "platform/services/Clock.h"
-#include "platform/services/Device.h"
-#include "platform/services/RandomSource.h"
 #include "platform/services/Store.h"
-#include "platform/services/Time.h"
 
 namespace stilts::test {
 
 using namespace platform;
 
 Harness::Harness(RuntimeOptions options) {
-  Log::SetEcho(false);
-  Log::Clear();
-  Store::OpenInMemory();
+  HostSettings hs;
+  hs.runtime = std::move(options);
   // A fixed moment keeps clock-dependent tests repeatable.
-  Clock::Set(std::chrono::system_clock::from_time_t(1798000000));
-  RandomSource::Seed(12345);
-  Device::SetSystemLanguage(SystemLanguage::English);
-  Device::SetMasterVolume(1.0f);
-  Tweens::KillAll();
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    RegisterPlatformComponents(ComponentRegistry::Instance());
-    if (RegistrationHook()) RegistrationHook()();
-  }
-  runtime_ = std::make_unique<Runtime>(std::move(options));
+  hs.clockAt = std::chrono::system_clock::from_time_t(1798000000);
+  hs.seed = 12345;
+  hs.registerTypes = RegistrationHook();
+  host_ = std::make_unique<Host>(std::move(hs));
 }
 
-void (*&Harness::RegistrationHook())() {
-  static void (*hook)() = nullptr;
+void (*&Harness::RegistrationHook())(ComponentRegistry&) {
+  static void (*hook)(ComponentRegistry&) = nullptr;
   return hook;
 }
 
 Harness::~Harness() {
-  runtime_.reset();
-  Tweens::KillAll();
-  Time::SetTimeScale(1);
-  Clock::UseWallClock();
+  host_.reset();
   if (!temp_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(temp_, ec);
@@ -54,23 +35,23 @@ Harness::~Harness() {
 }
 
 platform::Scene& Harness::NewScene(const std::string& name) {
-  return runtime_->CreateScene(name);
+  return host_->Rt().CreateScene(name);
 }
 
 platform::Scene& Harness::SceneFromText(const std::string& json, const std::string& name) {
-  platform::Scene& s = runtime_->CreateScene(name);
+  platform::Scene& s = host_->Rt().CreateScene(name);
   SceneFile::BuildFromText(json, name + ".json", s);
   return s;
 }
 
 void Harness::Start() {
-  runtime_->StartScene(*runtime_->ActiveScene());
+  host_->Rt().StartScene(*host_->Rt().ActiveScene());
 }
 
 void Harness::Step(int frames, float dt) {
   for (int i = 0; i < frames; ++i) {
-    runtime_->SetInput(next_);
-    runtime_->Frame(dt);
+    host_->Rt().SetInput(next_);
+    host_->Rt().Frame(dt);
     FrameInput carry{};
     carry.pointer = next_.pointer;
     next_ = carry;

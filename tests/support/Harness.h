@@ -1,5 +1,5 @@
-// The test context: one runtime with an in-memory store, a frozen clock, a
-// quiet log and a seeded random source. Build a scene in code or from text,
+// The test context: a host with an in-memory store, a frozen clock, a quiet
+// log and a seeded random source. Build a scene in code or from text,
 // then step frames on the virtual clock with scripted input.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "host/Host.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/services/Input.h"
@@ -23,16 +24,16 @@ class Harness {
   ~Harness();
 
   // Set by the game's test support so that harnesses know the game's components.
-  static void (*&RegistrationHook())();
+  static void (*&RegistrationHook())(platform::ComponentRegistry&);
 
-  platform::Runtime& Rt() { return *runtime_; }
+  platform::Runtime& Rt() { return host_->Rt(); }
   // A new empty active scene (not started).
   platform::Scene& NewScene(const std::string& name = "Test");
   // Builds a scene from scene-file text, as the active scene (not started).
   platform::Scene& SceneFromText(const std::string& json, const std::string& name = "Test");
   // Creation and enable of everything in the active scene.
   void Start();
-  platform::Scene& Scene() { return *runtime_->ActiveScene(); }
+  platform::Scene& Scene() { return *host_->Rt().ActiveScene(); }
   platform::Node* Find(const std::string& path) { return Scene().Find(path); }
 
   // Steps frames of dt seconds; input set for a frame is used once.
@@ -53,7 +54,7 @@ class Harness {
   const std::filesystem::path& TempDir();
 
  private:
-  std::unique_ptr<platform::Runtime> runtime_;
+  std::unique_ptr<Host> host_;
   platform::FrameInput next_{};
   platform::Vec2 pointer_{};
   std::filesystem::path temp_;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 #include "platform/services/Log.h"
 #include "util/JsonUtlis.h"
 

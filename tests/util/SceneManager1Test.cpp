@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 #include "util/SceneLoaderHooks.h"
 #include "util/SceneManager1.h"
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/content/ComponentRegistry.h"
 #include "platform/core/Node.h"
 #include "platform/services/Time.h"
 
@@ -123,6 +124,21 @@ void Animator::OnAnimatorUpdate() {
 
 void Animator::OnDisable() {
   ApplyPose({}, {});
+}
+
+void AnimState::Describe(RecordType<AnimState>& t) {
+  t.Field("name", &AnimState::name)
+      .Field("clip", &AnimState::clip)
+      .Field("duration", &AnimState::duration)
+      .Field("amplitude", &AnimState::amplitude)
+      .Field("loop", &AnimState::loop)
+      .Field("whileBool", &AnimState::whileBool);
+}
+
+void Animator::Describe(ComponentType<Animator>& t) {
+  t.Field("states", &Animator::states)
+      .Field("defaultState", &Animator::defaultState)
+      .Field("speed", &Animator::speed);
 }
 
 }  // namespace platform

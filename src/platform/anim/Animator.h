@@ -17,6 +17,9 @@
 
 namespace platform {
 
+template <class T>
+class ComponentType;
+
 template <class R>
 class RecordType;
 
@@ -50,6 +53,8 @@ class Animator : public Component {
   void Start() override;
   void OnAnimatorUpdate() override;
   void OnDisable() override;
+
+  static void Describe(ComponentType<Animator>& t);
 
  private:
   const AnimState* Find(const std::string& name) const;

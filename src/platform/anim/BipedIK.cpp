@@ -83,4 +83,12 @@ void BipedIK::OnDisable() {
   }
 }
 
+void BipedIK::Describe(ComponentType<BipedIK>& t) {
+  t.Field("bodyEffector", &BipedIK::bodyEffector)
+      .Field("leftHandEffector", &BipedIK::leftHandEffector)
+      .Field("rightHandEffector", &BipedIK::rightHandEffector)
+      .Field("leftFootEffector", &BipedIK::leftFootEffector)
+      .Field("rightFootEffector", &BipedIK::rightFootEffector);
+}
+
 }  // namespace platform

@@ -10,6 +10,9 @@
 
 namespace platform {
 
+template <class T>
+class ComponentType;
+
 class Node;
 template <class R>
 class RecordType;
@@ -32,6 +35,8 @@ class BipedIK : public Component {
 
   void OnAnimatorIK() override;
   void OnDisable() override;
+
+  static void Describe(ComponentType<BipedIK>& t);
 
  private:
   // Each bone's local position as the animation left it, and what the solver

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/SoundSynth.h"
-#include "platform/core/BoundedFile.h"
-#include "platform/core/Error.h"
-#include "platform/core/JsonLimits.h"
+#include "platform/services/BoundedFile.h"
+#include "platform/services/Error.h"
+#include "platform/services/JsonLimits.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/audio/Sound.h"
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/core/BoundedFile.h"
-#include "platform/core/Error.h"
+#include "platform/services/BoundedFile.h"
+#include "platform/services/Error.h"
 
 namespace platform {
 

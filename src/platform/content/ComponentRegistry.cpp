@@ -123,4 +123,15 @@ std::vector<std::string> ComponentRegistry::Names() const {
   return out;
 }
 
+void ComponentRegistry::Clear() {
+  types_.clear();
+  byType_.clear();
+  enums_.clear();
+}
+
+void ComponentRegistry::ResetTypeStatics() const {
+  for (const auto& [name, info] : types_)
+    if (info.resetStatics) info.resetStatics();
+}
+
 }  // namespace platform

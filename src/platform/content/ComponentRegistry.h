@@ -5,7 +5,9 @@
 //     t.Field("RunSpeed", &PlayerMover::RunSpeed).Field("anmPlayer", &PlayerMover::anmPlayer);
 //   }
 //
-// and its module's registration function calls registry.Register<PlayerMover>("PlayerMover").
+// and its folder's registration function calls registry.Register<PlayerMover>("PlayerMover").
+// A type whose static fields live for a session gives a static ResetStatics();
+// the host calls it when a session starts.
 // Field types: bool, integers, float, double, std::string, Vec2, Vec3, Color, enums (number
 // or registered name), Ref<Node>, Ref<component>, records with a static Describe(RecordType&),
 // and std::vector of any of these.
@@ -25,9 +27,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Node.h"
 #include "platform/core/Object.h"
-#include "platform/core/QuotedText.h"
 #include "platform/math/Color.h"
 #include "platform/math/Math.h"
+#include "platform/services/QuotedText.h"
 
 namespace platform {
 
@@ -234,6 +236,8 @@ struct ComponentTypeInfo {
   std::function<std::unique_ptr<Component>()> create;
   uint32_t callbackMask = 0;
   std::map<std::string, std::function<void(Component*, const Json&, LoadContext&)>> fields;
+  // The type's static fields back to their first values (a static ResetStatics()).
+  void (*resetStatics)() = nullptr;
 };
 
 template <class T>
@@ -273,6 +277,8 @@ class ComponentRegistry {
     info.create = [] { return std::make_unique<T>(); };
     info.callbackMask = CallbackMaskOf<T>();
     info.fields.clear();
+    info.resetStatics = nullptr;
+    if constexpr (requires { T::ResetStatics(); }) info.resetStatics = &T::ResetStatics;
     byType_[info.type] = name;
     ComponentType<T> t(info);
     if constexpr (requires(ComponentType<T> & x) { T::Describe(x); }) T::Describe(t);
@@ -287,6 +293,12 @@ class ComponentRegistry {
   std::string NameOf(const Component* c) const;
   const std::map<std::string, int>* EnumNames(std::type_index t) const;
   std::vector<std::string> Names() const;
+
+  // Forgets every type and enum (the host registers them again at its start).
+  void Clear();
+  // Sets the static fields of every registered type back to their first values,
+  // so a new session of the game starts as the first did.
+  void ResetTypeStatics() const;
 
  private:
   std::map<std::string, ComponentTypeInfo> types_;

@@ -3,12 +3,12 @@
 #include <map>
 #include <set>
 
-#include "platform/core/BoundedFile.h"
-#include "platform/core/Error.h"
-#include "platform/core/JsonLimits.h"
 #include "platform/core/Layers.h"
-#include "platform/core/QuotedText.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/BoundedFile.h"
+#include "platform/services/Error.h"
+#include "platform/services/JsonLimits.h"
+#include "platform/services/QuotedText.h"
 
 namespace platform {
 
@@ -404,6 +404,10 @@ void BuildAll(Loader& loader, const Json& j, Scene& scene, const std::string& sh
 
 void SceneFile::RegisterGenerator(const std::string& type, Generator g) {
   Generators()[type] = std::move(g);
+}
+
+void SceneFile::ClearGenerators() {
+  Generators().clear();
 }
 
 void SceneFile::Build(const std::filesystem::path& file, Scene& scene) {

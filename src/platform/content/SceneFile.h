@@ -33,6 +33,8 @@ class SceneFile {
   // exception) to report a problem; the loader adds file and place.
   using Generator = std::function<void(const Json& params, Node* node, LoadContext& ctx)>;
   static void RegisterGenerator(const std::string& type, Generator g);
+  // Forgets every generator (the host registers them again at its start).
+  static void ClearGenerators();
 
   // Builds the file's nodes into scene (not started). On error the scene is left empty.
   static void Build(const std::filesystem::path& file, Scene& scene);

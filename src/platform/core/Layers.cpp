@@ -3,9 +3,9 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/BoundedFile.h"
-#include "platform/core/Error.h"
-#include "platform/core/JsonLimits.h"
+#include "platform/services/BoundedFile.h"
+#include "platform/services/Error.h"
+#include "platform/services/JsonLimits.h"
 
 namespace platform {
 

@@ -4,14 +4,11 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "platform/anim/Tweens.h"
-#include "platform/content/SceneFile.h"
-#include "platform/core/BoundedFile.h"
-#include "platform/core/Error.h"
-#include "platform/core/JsonLimits.h"
+#include "platform/services/BoundedFile.h"
+#include "platform/services/Error.h"
+#include "platform/services/JsonLimits.h"
 #include "platform/services/Log.h"
 #include "platform/services/Time.h"
-#include "platform/widgets/Widget.h"
 
 #ifndef STILTS_CONTENT_DIR
 #define STILTS_CONTENT_DIR "content"
@@ -45,8 +42,6 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     contentDir_ =
         env && *env ? std::filesystem::path(env) : std::filesystem::path(STILTS_CONTENT_DIR);
   }
-  Time::Mutable() = Time::State{};
-  Input::Set(FrameInput{}, false);
   persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
   persistent_->MarkStarted();
   const std::filesystem::path buildFile = contentDir_ / "build.json";
@@ -72,7 +67,6 @@ Runtime::~Runtime() {
   DestroyScene(std::move(persistent_));
   for (auto& r : routines_)
     if (r->handle) r->handle.destroy();
-  Tweens::KillAll();
   g_current = nullptr;
 }
 
@@ -157,7 +151,9 @@ std::unique_ptr<Scene> Runtime::BuildScene(const std::string& name) {
   if (it != builders_.end()) {
     it->second(*scene);
   } else {
-    SceneFile::Build(contentDir_ / "scenes" / (name + ".json"), *scene);
+    const std::filesystem::path file = contentDir_ / "scenes" / (name + ".json");
+    if (!hooks_.readScene) throw Error(file.string() + ": no scene reader");
+    hooks_.readScene(file, *scene);
   }
   return scene;
 }
@@ -426,7 +422,7 @@ void Runtime::SetInput(const FrameInput& input) {
 }
 
 bool Runtime::ComputePointerOverUI(const FrameInput& in) const {
-  return Widget::IsPointerOverControl(in.pointer);
+  return hooks_.pointerOverUI && hooks_.pointerOverUI(in.pointer);
 }
 
 void Runtime::StepPhysics(float dt) {
@@ -445,7 +441,7 @@ void Runtime::Frame(float realDelta) {
   if (realDelta < 0) realDelta = 0;
   if (realDelta > options_.maxFrameDelta) realDelta = options_.maxFrameDelta;
   Input::Set(input_, ComputePointerOverUI(input_));
-  Widget::ProcessPointer(input_.pointerDown, input_.pointerUp, input_.pointer);
+  if (hooks_.pointer) hooks_.pointer(input_);
 
   FlushStarts();
 
@@ -475,7 +471,7 @@ void Runtime::Frame(float realDelta) {
   t.gameTime += scaled;
   ForEachIn(kUpdate, [](Component* c) { c->Update(); });
   ResumeRoutines(RoutineWait::Seconds);
-  Tweens::Update(scaled);
+  if (hooks_.advanceTweens) hooks_.advanceTweens(scaled);
   ForEachIn(kAnimate, [](Component* c) { c->OnAnimatorUpdate(); });
   ForEachIn(kIK, [](Component* c) { c->OnAnimatorIK(); });
   FlushStarts();
@@ -538,7 +534,7 @@ RuntimeStats Runtime::Stats() const {
   count(persistent_.get());
   for (size_t i = 1; i < routines_.size(); ++i)
     if (!routines_[i]->dead) ++s.routines;
-  s.tweens = Tweens::LiveCount();
+  s.tweens = hooks_.liveTweens ? hooks_.liveTweens() : 0;
   s.objects = ObjectTable::LiveCount();
   return s;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/Routine.h"
+#include "platform/core/RuntimeHooks.h"
 #include "platform/core/Scene.h"
 #include "platform/services/Input.h"
 
@@ -50,6 +51,8 @@ class Runtime {
   static bool Exists();
 
   const std::filesystem::path& ContentDir() const { return contentDir_; }
+  // The subsystems above core that the frame and scene loads call.
+  void SetHooks(RuntimeHooks hooks) { hooks_ = std::move(hooks); }
   int ScreenWidth() const { return options_.screenWidth; }
   int ScreenHeight() const { return options_.screenHeight; }
   void SetScreenSize(int w, int h);
@@ -132,6 +135,7 @@ class Runtime {
   bool ComputePointerOverUI(const FrameInput& in) const;
 
   RuntimeOptions options_;
+  RuntimeHooks hooks_;
   std::filesystem::path contentDir_;
   std::unique_ptr<Scene> persistent_;
   std::unique_ptr<Scene> active_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/content/ComponentRegistry.h"
 #include "platform/core/Node.h"
 
 namespace platform {
@@ -19,6 +20,12 @@ Bounds BoxCollider::WorldBounds() const {
                    std::fabs(m.At(r, 1)) * std::fabs(half.y) +
                    std::fabs(m.At(r, 2)) * std::fabs(half.z);
   return b;
+}
+
+void BoxCollider::Describe(ComponentType<BoxCollider>& t) {
+  t.Field("isTrigger", &Collider::isTrigger)
+      .Field("size", &BoxCollider::size)
+      .Field("center", &BoxCollider::center);
 }
 
 }  // namespace platform

@@ -5,12 +5,16 @@
 
 namespace platform {
 
+template <class T>
+class ComponentType;
+
 class BoxCollider : public Collider {
  public:
   Vec3 size{1, 1, 1};
   Vec3 center{};
 
   Bounds WorldBounds() const override;
+  static void Describe(ComponentType<BoxCollider>& t);
 };
 
 }  // namespace platform

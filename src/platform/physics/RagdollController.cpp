@@ -151,4 +151,8 @@ void RagdollController::OnDestroy() {
   Release();
 }
 
+void RagdollController::Describe(ComponentType<RagdollController>& t) {
+  t.Field("muscles", &RagdollController::muscles).Field("blendTime", &RagdollController::blendTime);
+}
+
 }  // namespace platform

@@ -11,6 +11,9 @@
 
 namespace platform {
 
+template <class T>
+class ComponentType;
+
 class Node;
 class Rigidbody;
 template <class R>
@@ -42,6 +45,8 @@ class RagdollController : public Component {
   void OnDisable() override;
   void LateUpdate() override;
   void OnDestroy() override;
+
+  static void Describe(ComponentType<RagdollController>& t);
 
  private:
   std::vector<Rigidbody*> Bodies() const;

@@ -1,5 +1,6 @@
 #include "platform/physics/Rigidbody.h"
 
+#include "platform/content/ComponentRegistry.h"
 #include "platform/core/Node.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -75,6 +76,19 @@ void Rigidbody::OnDisable() {
 
 void Rigidbody::OnDestroy() {
   if (PhysicsWorld* w = PhysicsWorld::OwnerOf(this)) w->RemoveBody(this);
+}
+
+void Rigidbody::Describe(ComponentType<Rigidbody>& t) {
+  t.Field("mass", &Rigidbody::mass)
+      .Field("drag", &Rigidbody::drag)
+      .Field("angularDrag", &Rigidbody::angularDrag)
+      .Field("useGravity", &Rigidbody::useGravity)
+      .Field("freezeRotation", &Rigidbody::freezeRotation)
+      .Custom("isKinematic", [](Rigidbody& rb, const Json& j, LoadContext& ctx) {
+        bool k = false;
+        ReadField(j, k, ctx);
+        rb.SetIsKinematic(k);
+      });
 }
 
 }  // namespace platform

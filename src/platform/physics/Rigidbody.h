@@ -8,6 +8,9 @@
 
 namespace platform {
 
+template <class T>
+class ComponentType;
+
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
 class Rigidbody : public Component {
@@ -47,6 +50,8 @@ class Rigidbody : public Component {
   Vec3 pendingAngular{};
   // Set by the ragdoll for a limp part: the node follows the body, whatever code does to it.
   bool drivenBySimulation = false;
+
+  static void Describe(ComponentType<Rigidbody>& t);
 
  private:
   bool isKinematic_ = false;

@@ -6,7 +6,7 @@ namespace platform {
 
 namespace {
 std::mt19937_64& Engine() {
-  static std::mt19937_64 e(0x5717175ull);
+  static std::mt19937_64 e(RandomSource::kInitialSeed);
   return e;
 }
 }  // namespace

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "platform/core/JsonLimits.h"
-#include "platform/core/QuotedText.h"
+#include "platform/services/JsonLimits.h"
 #include "platform/services/Log.h"
+#include "platform/services/QuotedText.h"
 #include "platform/services/StoreFile.h"
 
 namespace platform {

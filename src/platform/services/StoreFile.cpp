@@ -12,7 +12,7 @@
 #include <random>
 #include <system_error>
 
-#include "platform/core/BoundedFile.h"
+#include "platform/services/BoundedFile.h"
 
 namespace platform {
 

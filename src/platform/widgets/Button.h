@@ -10,6 +10,9 @@
 
 namespace platform {
 
+template <class T>
+class ComponentType;
+
 class Button : public Widget {
  public:
   Button() {
@@ -26,6 +29,8 @@ class Button : public Widget {
   // What a tap does; false when the button does not take clicks now.
   bool Click();
   bool Clickable() const;
+
+  static void Describe(ComponentType<Button>& t);
 
  private:
   std::vector<std::function<void()>> listeners_;

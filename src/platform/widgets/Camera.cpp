@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/content/ComponentRegistry.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 
@@ -58,6 +59,13 @@ bool Camera::WorldToScreen(Vec3 world, float width, float height, Vec2& screen) 
   if (w <= 1e-6f) return false;
   screen = {(row(0) / w * 0.5f + 0.5f) * width, (0.5f - row(1) / w * 0.5f) * height};
   return true;
+}
+
+void Camera::Describe(ComponentType<Camera>& t) {
+  t.Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClip", &Camera::nearClip)
+      .Field("farClip", &Camera::farClip)
+      .Field("background", &Camera::background);
 }
 
 }  // namespace platform

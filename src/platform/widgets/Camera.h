@@ -7,6 +7,9 @@
 
 namespace platform {
 
+template <class T>
+class ComponentType;
+
 class Camera : public Component {
  public:
   float fieldOfView = 60;
@@ -26,6 +29,7 @@ class Camera : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  static void Describe(ComponentType<Camera>& t);
 };
 
 }  // namespace platform

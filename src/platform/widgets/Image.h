@@ -8,6 +8,9 @@
 
 namespace platform {
 
+template <class T>
+class ComponentType;
+
 class Image : public Widget {
  public:
   Color color{1, 1, 1, 1};
@@ -16,6 +19,8 @@ class Image : public Widget {
   bool rounded = true;
 
   Image() { look_ = Look::Image; }
+
+  static void Describe(ComponentType<Image>& t);
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/widgets/MeshShape.h"
 
+#include "platform/content/ComponentRegistry.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 
@@ -22,6 +23,13 @@ const Mat4& MeshShape::WorldMatrix() const {
     madeCenter_ = center;
   }
   return world_;
+}
+
+void MeshShape::Describe(ComponentType<MeshShape>& t) {
+  t.Field("kind", &MeshShape::kind)
+      .Field("size", &MeshShape::size)
+      .Field("center", &MeshShape::center)
+      .Field("color", &MeshShape::color);
 }
 
 }  // namespace platform

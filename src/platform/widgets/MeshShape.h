@@ -11,6 +11,9 @@
 
 namespace platform {
 
+template <class T>
+class ComponentType;
+
 class MeshShape : public Component {
  public:
   enum class Kind { Box, Water };
@@ -25,6 +28,8 @@ class MeshShape : public Component {
   // The unit cube's placement in the world: the node's placement times the
   // box's centre and size, worked out again only when one of them changed.
   const Mat4& WorldMatrix() const;
+
+  static void Describe(ComponentType<MeshShape>& t);
 
  private:
   mutable Mat4 world_;

@@ -8,6 +8,9 @@
 
 namespace platform {
 
+template <class T>
+class ComponentType;
+
 class Text : public Widget {
  public:
   enum class Align { Left, Center, Right };
@@ -20,6 +23,7 @@ class Text : public Widget {
 
   const std::string& GetText() const { return text; }
   void SetText(std::string t) { text = std::move(t); }
+  static void Describe(ComponentType<Text>& t);
 };
 
 }  // namespace platform

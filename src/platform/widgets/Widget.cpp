@@ -6,6 +6,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/WidgetFields.h"
 
 namespace platform {
 
@@ -127,6 +128,10 @@ bool Button::Click() {
   auto copy = listeners_;  // a listener may add listeners or load a scene
   for (auto& l : copy) l();
   return true;
+}
+
+void Widget::Describe(ComponentType<Widget>& t) {
+  DescribeWidgetFields(t);
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 namespace platform {
 
 class Scene;
+template <class T>
+class ComponentType;
 
 struct Rect {
   float x = 0, y = 0, w = 0, h = 0;
@@ -51,6 +53,7 @@ class Widget : public Component {
   // Presses and releases on buttons: called by the runtime with each frame's input.
   static void ProcessPointer(bool down, bool up, Vec2 point);
   static const std::vector<Widget*>& Targets();
+  static void Describe(ComponentType<Widget>& t);
 
  protected:
   Look look_ = Look::Panel;

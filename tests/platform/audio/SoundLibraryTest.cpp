@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/audio/SoundLibrary.h"
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 #include "support/ScratchDir.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 
 #include "platform/audio/Sound.h"
 #include "platform/audio/SoundSynth.h"
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 
 namespace platform {
 namespace {

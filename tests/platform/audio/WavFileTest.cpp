@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/audio/WavFile.h"
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 #include "support/ScratchDir.h"
 
 namespace platform {

@@ -7,8 +7,8 @@
 #include "platform/anim/Animator.h"
 #include "platform/content/ComponentRegistry.h"
 #include "platform/content/SceneFile.h"
-#include "platform/core/Error.h"
 #include "platform/core/Layers.h"
+#include "platform/services/Error.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
 #include "support/Harness.h"
@@ -41,6 +41,7 @@ struct Probe : Component {
   }
 };
 
+// After the harness: its host starts the registry afresh.
 void RegisterProbe() {
   auto& r = ComponentRegistry::Instance();
   if (!r.Find("Probe")) {
@@ -60,8 +61,8 @@ const char* kGood = R"({"nodes": [
 ]})";
 
 TEST(SceneFileTest, BuildsNodesComponentsFieldsAndReferences) {
-  RegisterProbe();
   Harness h;
+  RegisterProbe();
   Scene& s = h.SceneFromText(kGood);
   Node* player = s.Find("Player");
   ASSERT_NE(player, nullptr);
@@ -83,7 +84,6 @@ TEST(SceneFileTest, BuildsNodesComponentsFieldsAndReferences) {
 }
 
 TEST(SceneFileTest, BadFilesGiveOneErrorNamingFilePlaceAndProblem) {
-  RegisterProbe();
   const std::string kDeep =
       std::string(R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "list": )") +
       std::string(300, '[') + std::string(300, ']') + "}]}]}";
@@ -147,6 +147,7 @@ TEST(SceneFileTest, BadFilesGiveOneErrorNamingFilePlaceAndProblem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Harness h;
+    RegisterProbe();
     Scene& s = h.NewScene("Bad");
     try {
       SceneFile::BuildFromText(c.json, "Bad.json", s);

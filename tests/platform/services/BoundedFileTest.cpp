@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/core/BoundedFile.h"
-#include "platform/core/Error.h"
-#include "platform/core/JsonLimits.h"
-#include "platform/core/QuotedText.h"
+#include "platform/services/BoundedFile.h"
+#include "platform/services/Error.h"
+#include "platform/services/JsonLimits.h"
+#include "platform/services/QuotedText.h"
 #include "support/ScratchDir.h"
 
 using namespace platform;

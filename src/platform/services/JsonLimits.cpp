@@ -1,4 +1,4 @@
-#include "platform/core/JsonLimits.h"
+#include "platform/services/JsonLimits.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "platform/core/QuotedText.h"
+#include "platform/services/QuotedText.h"
 
 namespace platform {
 

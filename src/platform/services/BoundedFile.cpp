@@ -1,4 +1,4 @@
-#include "platform/core/BoundedFile.h"
+#include "platform/services/BoundedFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/core/Error.h"
+#include "platform/services/Error.h"
 
 namespace platform {
 

@@ -1,0 +1,15 @@
+#include "platform/widgets/Text.h"
+
+#include "platform/widgets/WidgetFields.h"
+
+namespace platform {
+
+void Text::Describe(ComponentType<Text>& t) {
+  DescribeWidgetFields(t);
+  t.Field("text", &Text::text)
+      .Field("fontSize", &Text::fontSize)
+      .Field("color", &Text::color)
+      .Field("align", &Text::align);
+}
+
+}  // namespace platform
