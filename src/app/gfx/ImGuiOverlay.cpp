@@ -177,6 +177,11 @@ void ImGuiOverlay::DrawWidget(const Widget& w, ImDrawList* dl) {
       Rect r = t->ScreenRect();
       float size = t->fontSize * Widget::CanvasScale();
       ImVec2 ext = font_->CalcTextSizeA(size, 1e9f, 0, t->text.c_str());
+      if (ext.x > r.w && r.w > 0) {
+        // A text wider than its box (a long number) shrinks to fit it.
+        size *= r.w / ext.x;
+        ext = font_->CalcTextSizeA(size, 1e9f, 0, t->text.c_str());
+      }
       float x = r.x;
       if (t->align == Text::Align::Center) x = r.x + (r.w - ext.x) / 2;
       if (t->align == Text::Align::Right) x = r.x + r.w - ext.x;
@@ -189,10 +194,12 @@ void ImGuiOverlay::DrawWidget(const Widget& w, ImDrawList* dl) {
     }
     case Widget::Look::Button: {
       const auto* b = static_cast<const Button*>(&w);
+      // Buttons are listed from creation on: only those shown are drawn, a disabled one greyed.
+      if (!b->GetNode()->ActiveInHierarchy()) return;
       Rect r = b->ScreenRect();
       float round = std::min(r.w, r.h) * 0.25f;
       Color c = b->color;
-      if (!b->interactable)
+      if (!b->interactable || !b->Enabled())
         c = {c.r * 0.5f + 0.25f, c.g * 0.5f + 0.25f, c.b * 0.5f + 0.25f, c.a * 0.7f};
       dl->AddRectFilled({r.x, r.y + r.h * 0.08f}, {r.x + r.w, r.y + r.h},
                         Col({c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, c.a}), round);

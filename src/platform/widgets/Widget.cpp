@@ -39,14 +39,26 @@ bool DrawnAfter(const Node* a, const Node* b) {
 }
 }  // namespace
 
+void Widget::Awake() {
+  // A button shows whether or not it takes presses (a disabled one greyed).
+  if (look_ == Look::Button)
+    if (Scene* s = GetNode()->GetScene()) s->AddDrawable(Scene::kWidgets, this);
+}
+
 void Widget::OnEnable() {
   if (raycastTarget) Registry().push_back(this);
-  if (Scene* s = GetNode()->GetScene()) s->AddDrawable(Scene::kWidgets, this);
+  Scene* s = GetNode()->GetScene();
+  if (s && Host().drawScene != s) s->AddDrawable(Scene::kWidgets, this);
 }
 
 void Widget::OnDisable() {
   auto& r = Registry();
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
+  if (look_ == Look::Button) return;  // listed until destroyed
+  if (Scene* s = Host().drawScene) s->RemoveDrawable(this);
+}
+
+void Widget::OnDestroy() {
   if (Scene* s = Host().drawScene) s->RemoveDrawable(this);
 }
 

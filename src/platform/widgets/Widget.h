@@ -36,11 +36,15 @@ class Widget : public Component {
   enum class Look { Panel, Text, Button, Image };
   Look GetLook() const { return look_; }
 
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
   // The scene's active widgets in drawing order (depth first, a node's
-  // widgets in their order on it), sorted again only after a change.
+  // widgets in their order on it), sorted again only after a change. Buttons
+  // are listed from creation on, enabled or not, so a disabled one is drawn
+  // greyed: the caller skips those whose node is not active.
   static const std::vector<Component*>& InDrawOrder(Scene& scene);
 
   Rect ScreenRect() const;

@@ -9,6 +9,7 @@
 
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
+#include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/MeshShape.h"
 #include "platform/widgets/Text.h"
@@ -111,6 +112,34 @@ TEST(DrawListsTest, WidgetsComeInDepthFirstOrderWhateverOrderTheyWereEnabledIn) 
       << "moving a widget's node moves it in the order";
   panel->GetComponent<Image>()->SetEnabled(false);
   EXPECT_EQ(order(), (Names{"Canvas:image", "Panel:text", "Top:text", "Label:text"}));
+}
+
+// A button that takes no presses is still drawn (greyed, by the front end),
+// through any order of disabling and hiding; only destruction drops it.
+TEST(DrawListsTest, ADisabledButtonStaysListedUntilItIsDestroyed) {
+  Harness h;
+  Scene& s = h.NewScene();
+  Node* canvas = s.CreateNode("Canvas");
+  Node* node = canvas->CreateChild("Buy");
+  Button* buy = node->AddComponent<Button>();
+  h.Start();
+  auto listed = [&] {
+    const auto& v = Widget::InDrawOrder(s);
+    return std::count(v.begin(), v.end(), buy);
+  };
+  EXPECT_EQ(listed(), 1);
+  buy->SetEnabled(false);
+  EXPECT_EQ(listed(), 1) << "disabled while shown";
+  node->SetActive(false);
+  buy->SetEnabled(true);
+  buy->SetEnabled(false);
+  node->SetActive(true);
+  EXPECT_EQ(listed(), 1) << "hidden, switched, shown again: listed once";
+  buy->SetEnabled(true);
+  EXPECT_EQ(listed(), 1) << "enabled again: still once";
+  h.Rt().Destroy(node);
+  h.Step();
+  EXPECT_EQ(std::count(Widget::InDrawOrder(s).begin(), Widget::InDrawOrder(s).end(), buy), 0);
 }
 
 }  // namespace
