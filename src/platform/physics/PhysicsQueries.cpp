@@ -89,6 +89,10 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit& out, float m
                            unsigned layerMask) const {
   float len = direction.Length();
   if (!(len > 1e-12f) || !(maxDistance >= 0)) return false;
+  // A ray from or along something that is not finite hits nothing; Bullet never sees it.
+  if (!std::isfinite(len) || !std::isfinite(origin.x) || !std::isfinite(origin.y) ||
+      !std::isfinite(origin.z))
+    return false;
   float far = std::min(maxDistance, kLongRay);
   Vec3 d = direction / len;
   impl_->FlushPending();

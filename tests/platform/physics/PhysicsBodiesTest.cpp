@@ -350,6 +350,11 @@ TEST_F(PhysicsBodiesTest, NonFinitePlacementsSizesAndInputsAreRefusedNotGivenToB
   EXPECT_TRUE(Finite(good->Position())) << "the body never saw them";
   EXPECT_TRUE(Finite(rb->Velocity()));
   EXPECT_NEAR(good->Position().y, 0, 0.05f) << "it rests on the floor as before";
+  // Rays from or along what is not finite hit nothing.
+  RaycastHit hit;
+  EXPECT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_FALSE(Physics::Raycast({nan, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -inf, 0}, hit));
 }
 
 }  // namespace
