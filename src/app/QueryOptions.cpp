@@ -44,7 +44,11 @@ std::vector<std::string> QueryOptions::Arguments(std::string_view query) {
     if (dashes == std::string::npos) continue;  // empty, or dashes only
     name.erase(0, dashes);
     std::string arg = "--" + name;
-    if (eq != std::string_view::npos) arg += "=" + Decode(pair.substr(eq + 1));
+    // Appended, not "=" + string: GCC 12 at -O3 warns falsely (-Wrestrict) on that form.
+    if (eq != std::string_view::npos) {
+      arg += '=';
+      arg += Decode(pair.substr(eq + 1));
+    }
     args.push_back(std::move(arg));
   }
   return args;
