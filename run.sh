@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 ./scripts/deps.sh
 JOBS=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSTILTS_BUILD_APP=ON >/dev/null
-cmake --build build -j"$JOBS" --target stilts
+cmake --build build -j"$JOBS" --target stilts stilts_window
 if [ $# -gt 0 ]; then
   exec ./build/stilts "$@"
 fi

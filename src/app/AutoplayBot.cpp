@@ -31,6 +31,9 @@ constexpr float kRowDepth = 0.9f;  // items this close together along the track 
 constexpr float kPassed = 0.35f;   // an item this far behind the feet is behind them
 constexpr float kMargin = 0.12f;   // lateral clearance kept from walls
 constexpr int kEndWait = 60;       // frames on the end screen before tapping restart
+// Cubes farther than this from the runner (across the ground) are out of
+// reach of the look-ahead; the cube list stops being read at the first one.
+constexpr float kReach = kLookAhead + 2.0f;
 
 struct Frame2 {
   Vec3 origin, right, forward;
@@ -73,14 +76,29 @@ Vec2 AutoplayBot::RestPoint() const {
 void AutoplayBot::Rescan(Runtime& rt) {
   sceneLoads_ = rt.SceneLoadCount();
   blocks_.clear();
+  collected_ = false;
+  cursor_ = 0;
   halfClosed_ = -1;
   endFrames_ = 0;
   tapPhase_ = 0;
   held_ = false;
   recentre_ = 0;
+}
+
+// Once the scene has chosen its layout (after its first frame): the armed
+// cubes on the track, in the order the track lays them. A cube that is no
+// longer armed never is again, so the list holds no others.
+void AutoplayBot::Collect(Runtime& rt) {
+  collected_ = true;
+  blocks_.clear();
+  cursor_ = 0;
   if (Scene* s = rt.ActiveScene())
     for (Node* top : s->TopLevelNodes())
-      for (BlockData* b : top->GetComponentsInChildren<BlockData>(true)) blocks_.emplace_back(b);
+      for (BlockData* b : top->GetComponentsInChildren<BlockData>())
+        if (b->Tag == Tags::Block) blocks_.emplace_back(b);
+  ahead_.reserve(64);
+  row_.reserve(64);
+  screens_.reserve(4);
 }
 
 float AutoplayBot::ChooseWeight(const std::vector<Item>& row, float now, float s0, float s1,
@@ -136,9 +154,11 @@ FrameInput AutoplayBot::EndScreen(Runtime& rt) {
   if (++endFrames_ < kEndWait) return FrameInput{};
   Button* restart = nullptr;
   if (Scene* s = rt.ActiveScene())
-    for (Node* top : s->TopLevelNodes())
-      for (GameoverUI* g : top->GetComponentsInChildren<GameoverUI>())
+    for (Node* top : s->TopLevelNodes()) {
+      top->GetComponentsInChildren(screens_);
+      for (GameoverUI* g : screens_)
         if (g->Restart && g->Restart->IsActiveAndEnabled()) restart = g->Restart.Get();
+    }
   if (!restart) return FrameInput{};
   Rect r = restart->ScreenRect();
   Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
@@ -193,25 +213,38 @@ FrameInput AutoplayBot::Next(Runtime& rt) {
     footY1 = b.Max().y;
   }
 
-  std::vector<Item> ahead;
-  for (auto& ref : blocks_) {
-    BlockData* b = ref.Get();
-    if (!b || b->Tag != Tags::Block || !b->GetNode()->ActiveInHierarchy()) continue;
-    if (!b->GetNode()->CompareTag("Block")) continue;
-    auto* col = b->GetNode()->GetComponent<BoxCollider>();
-    if (!col || !col->Enabled()) continue;
+  if (!collected_) Collect(rt);
+  std::vector<Item>& ahead = ahead_;
+  ahead.clear();
+  bool atCursor = true;  // still reading the cubes the cursor may move past
+  for (size_t i = cursor_; i < blocks_.size(); ++i) {
+    BlockData* b = blocks_[i].Get();
+    auto* col = b && b->Tag == Tags::Block ? b->GetNode()->GetComponent<BoxCollider>() : nullptr;
+    if (!col) {  // gone or no longer armed: for good
+      if (atCursor) cursor_ = i + 1;
+      continue;
+    }
     Bounds bb = col->WorldBounds();
-    if (bb.Min().y > footY1 || bb.Max().y < footY0) continue;  // above or below the feet
     float cu = f.U(bb.center), cv = f.V(bb.center);
     float eu = std::fabs(bb.extents.x * f.right.x) + std::fabs(bb.extents.z * f.right.z);
     float ev = std::fabs(bb.extents.x * f.forward.x) + std::fabs(bb.extents.z * f.forward.z);
-    if (cv + ev < -kPassed || cv - ev > kLookAhead) continue;
+    if (cu * cu + cv * cv > kReach * kReach) break;  // the rest of the track is farther on
+    if (cv + ev < -kPassed) {                        // behind the feet
+      if (atCursor) cursor_ = i + 1;
+      continue;
+    }
+    atCursor = false;
+    if (!b->GetNode()->ActiveInHierarchy() || !b->GetNode()->CompareTag("Block")) continue;
+    if (!col->Enabled()) continue;
+    if (bb.Min().y > footY1 || bb.Max().y < footY0) continue;  // above or below the feet
+    if (cv - ev > kLookAhead) continue;
     ahead.push_back({cu - eu, cu + eu, cv - ev, cv + ev, b->TagColor == pl->Tag});
   }
   if (!ahead.empty()) {
     std::sort(ahead.begin(), ahead.end(),
               [](const Item& a, const Item& b) { return a.vMin < b.vMin; });
-    std::vector<Item> row;
+    std::vector<Item>& row = row_;
+    row.clear();
     for (const Item& it : ahead)
       if (it.vMin <= ahead.front().vMin + kRowDepth) row.push_back(it);
     target_ = ChooseWeight(row, wNow, s0, s1, half);

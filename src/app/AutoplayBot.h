@@ -3,6 +3,11 @@
 // colour, the obstacle walls) and drags sideways to spread the legs (walls
 // pass between the columns) or to close them (pairs are collected). After an
 // attempt it taps the restart button of the game-over screen.
+//
+// The track's cubes are listed once per attempt in track order; a cursor
+// moves past those behind the runner or gone, and each frame reads from it
+// to the first cube out of reach, so a frame costs the same on any length of
+// track and allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +24,8 @@ class Node;
 
 namespace stilts {
 class BlockData;
-}
+class GameoverUI;
+}  // namespace stilts
 
 namespace stilts::app {
 
@@ -41,6 +47,7 @@ class AutoplayBot {
     bool pickup;
   };
   void Rescan(platform::Runtime& rt);
+  void Collect(platform::Runtime& rt);
   float ChooseWeight(const std::vector<Item>& row, float now, float s0, float s1, float half) const;
   platform::FrameInput Steer(float weightNow, float speedPerPixel);
   platform::FrameInput EndScreen(platform::Runtime& rt);
@@ -50,7 +57,11 @@ class AutoplayBot {
   platform::Vec2 RestPoint() const;
 
   int sceneLoads_ = -1;
-  std::vector<platform::Ref<BlockData>> blocks_;
+  std::vector<platform::Ref<BlockData>> blocks_;  // the track's cubes, in track order
+  bool collected_ = false;
+  size_t cursor_ = 0;  // blocks_ before it are behind the runner or gone
+  std::vector<Item> ahead_, row_;
+  std::vector<GameoverUI*> screens_;
   bool held_ = false;
   platform::Vec2 pointer_{270, 760};
   int recentre_ = 0;       // frames of the lift-and-press to bring the finger back

@@ -87,12 +87,19 @@ void GameSession::Frame(const FrameInput& input, float dt) {
 void GameSession::Track() {
   result_.frames = frames_;
   result_.coins = GameUI::GetCoin();
+  if (finished_) return;
   bool reloaded = host_->Rt().SceneLoadCount() != loadsSeen_;
-  if (ended_ && reloaded) {
+  // With loads held, the load that leaves the ended attempt waits: the
+  // attempt's result is as final as after the load.
+  bool leaving = reloaded || (host_->Rt().LoadsHeld() && host_->Rt().LoadPending());
+  if (ended_ && leaving) {
     // The ended attempt has been left (its reward is in the balance by now);
     // a new one begins in the fresh scene.
     played_.push_back(result_);
-    BeginAttempt();
+    if (reloaded)
+      BeginAttempt();
+    else
+      finished_ = true;
     return;
   }
   if (reloaded) {

@@ -56,6 +56,7 @@ class GameSession {
   int64_t frames_ = 0;
   int loadsSeen_ = -1;
   bool ended_ = false;
+  bool finished_ = false;  // left with loads held: no attempt follows
   int64_t endFrame_ = 0;
   int loadsAtEnd_ = 0;
   RunResult result_;

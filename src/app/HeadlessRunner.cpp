@@ -75,6 +75,9 @@ std::vector<RunResult> HeadlessRunner::PlaySession(const Options& options, const
       in.pointer = last.pointer;
     }
     last = in;
+    // The last attempt ends the run once its result is known: the scene that
+    // would follow it is not built.
+    session.Rt().HoldLoads(session.AttemptEnded() && session.Played().size() + 1 >= attempts);
     session.Frame(in, GameSession::kFrameSeconds);
     recording.Frame();
     if (hook) hook(session);

@@ -1,6 +1,8 @@
-// stilts: the program. A window by default; --headless runs the same frames
-// on a virtual clock and prints the result line. See --help. In the browser
-// the window is the page's canvas and the options come from its address.
+// stilts-window: the whole program, window front end included. A window by
+// default; --headless runs the same frames on a virtual clock and prints the
+// result line (with --screenshot, through a hidden window). See --help. The
+// stilts program starts headless runs itself and this one for the rest. In the
+// browser the window is the page's canvas and the options come from its address.
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>

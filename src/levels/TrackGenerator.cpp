@@ -302,23 +302,33 @@ const Json& TrackGenerator::ExpandedFile(const std::filesystem::path& file,
   return entry.nodes;
 }
 
+namespace {
+// The track file's expansion, read and checked (throws with file and line).
+const Json& TrackNodes(const Json& params) {
+  for (auto it = params.begin(); it != params.end(); ++it)
+    if (it.key() != "type" && it.key() != "file")
+      throw platform::FieldError("unknown key \"" + it.key() + "\" of a Track");
+  if (!params.contains("file") || !params["file"].is_string())
+    throw platform::FieldError("a Track needs a \"file\" (a level in content/levels)");
+  std::string rel = params["file"].get<std::string>();
+  if (rel.empty() || rel.find("..") != std::string::npos || rel[0] == '/')
+    throw platform::FieldError("a Track \"file\" must name a file inside the content folder");
+  std::filesystem::path dir = platform::Runtime::Exists()
+                                  ? platform::Runtime::Current().ContentDir()
+                                  : std::filesystem::path("content");
+  return TrackGenerator::ExpandedFile(dir / rel, rel);
+}
+}  // namespace
+
 void TrackGenerator::Register() {
+  // A layout on a node that starts inactive (one of the game scene's levels)
+  // is checked at the load and built only if the scene shows it.
   platform::SceneFile::RegisterGenerator(
-      "Track", [](const Json& params, platform::Node* node, platform::LoadContext& ctx) {
-        for (auto it = params.begin(); it != params.end(); ++it)
-          if (it.key() != "type" && it.key() != "file")
-            throw platform::FieldError("unknown key \"" + it.key() + "\" of a Track");
-        if (!params.contains("file") || !params["file"].is_string())
-          throw platform::FieldError("a Track needs a \"file\" (a level in content/levels)");
-        std::string rel = params["file"].get<std::string>();
-        if (rel.empty() || rel.find("..") != std::string::npos || rel[0] == '/')
-          throw platform::FieldError("a Track \"file\" must name a file inside the content folder");
-        std::filesystem::path dir = platform::Runtime::Exists()
-                                        ? platform::Runtime::Current().ContentDir()
-                                        : std::filesystem::path("content");
-        for (const Json& desc : ExpandedFile(dir / rel, rel))
-          platform::SceneFile::BuildNode(desc, node, ctx);
-      });
+      "Track",
+      [](const Json& params, platform::Node* node, platform::LoadContext& ctx) {
+        for (const Json& desc : TrackNodes(params)) platform::SceneFile::BuildNode(desc, node, ctx);
+      },
+      [](const Json& params) { TrackNodes(params); });
 }
 
 }  // namespace stilts::app

@@ -211,3 +211,21 @@ TEST_F(ProgramTest, HelpAndBadOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A headless run without a picture links no window, OpenGL or sound library,
+// so none is loaded; a picture still works through the window program.
+TEST_F(ProgramTest, AHeadlessRunLoadsNoWindowOrSoundLibrary) {
+  // The loader lists what it would load and runs nothing (as ldd does).
+  Outcome libs = Stilts("--headless --autoplay", "LD_TRACE_LOADED_OBJECTS=1");
+  ASSERT_EQ(libs.code, 0) << libs.err;
+  ASSERT_NE(libs.out.find("libc.so"), std::string::npos) << libs.out;
+  for (const char* lib : {"SDL", "libGL", "EGL", "epoxy", "X11", "wayland", "pulse", "asound"})
+    EXPECT_EQ(libs.out.find(lib), std::string::npos) << lib << " in\n" << libs.out;
+  Outcome run = Stilts("--headless --autoplay --level 1 " + Data("a"));
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(LastLine(run.out).rfind("result: win level=1", 0), 0u) << run.out;
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AutoplayBot.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
@@ -70,6 +71,39 @@ TEST(Session, AttemptsArePlayedInOneRunWithALineEach) {
     frames = r.frames;
   }
   EXPECT_EQ(lines.back(), results.back().Line()) << "the last line is the last attempt's";
+}
+
+// A run ends once its last attempt's result is known: the load that leaves
+// the attempt is held, so the next scene is never built, and the result is
+// the one the load would have given.
+TEST(Session, HeldLoadsEndTheLastAttemptOnTheResultTheLoadWouldHaveGiven) {
+  auto play = [](bool hold, int& loadsAfterEnd, bool& pending) {
+    stilts::test::ScratchDir tmp;
+    Options o = Headless(tmp.Path());
+    o.autoplay = true;
+    o.level = 2;
+    GameSession s(o);
+    AutoplayBot bot;
+    int loadsAtEnd = -1;
+    while (s.Played().empty() && s.Frames() < HeadlessRunner::kDefaultFrameLimit) {
+      s.Rt().HoldLoads(hold && s.AttemptEnded());
+      s.Frame(bot.Next(s.Rt()), GameSession::kFrameSeconds);
+      if (s.AttemptEnded() && loadsAtEnd < 0) loadsAtEnd = s.Rt().SceneLoadCount();
+    }
+    loadsAfterEnd = s.Rt().SceneLoadCount() - loadsAtEnd;
+    pending = s.Rt().LoadPending();
+    return s.Played().empty() ? RunResult{} : s.Played().front();
+  };
+  int loadsHeld = 0, loadsFree = 0;
+  bool pendingHeld = false, pendingFree = false;
+  RunResult held = play(true, loadsHeld, pendingHeld);
+  RunResult free = play(false, loadsFree, pendingFree);
+  EXPECT_EQ(held.outcome, "win");
+  EXPECT_EQ(held.Line(), free.Line());
+  EXPECT_EQ(loadsHeld, 0) << "no scene is built after the result";
+  EXPECT_TRUE(pendingHeld);
+  EXPECT_EQ(loadsFree, 1);
+  EXPECT_FALSE(pendingFree);
 }
 
 TEST(Session, ARunCutShortReportsTheAttemptItWasIn) {

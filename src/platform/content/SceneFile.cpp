@@ -9,13 +9,18 @@
 #include "platform/services/Error.h"
 #include "platform/services/JsonLimits.h"
 #include "platform/services/QuotedText.h"
+#include "platform/services/Log.h"
 
 namespace platform {
 
 namespace {
 
-std::map<std::string, SceneFile::Generator>& Generators() {
-  static std::map<std::string, SceneFile::Generator> g;
+struct GeneratorEntry {
+  SceneFile::Generator generate;
+  SceneFile::Checker check;
+};
+std::map<std::string, GeneratorEntry>& Generators() {
+  static std::map<std::string, GeneratorEntry> g;
   return g;
 }
 
@@ -147,11 +152,15 @@ class Loader : public LoadContext {
     deferred_.clear();
   }
   Scene& GetScene() { return scene_; }
+  void SetCurrent(Node* n) { current_ = n; }
+  const std::string& File() const { return file_; }
+  const std::filesystem::path& ContentDirectory() const { return contentDir_; }
 
  private:
   NodeDesc Expand(const Json& desc, int depth);
   void ReadTransform(const NodeDesc& d, Node* n);
   void AddComponents(const Json& list, size_t first, Node* n);
+  void DeferGenerate(const GeneratorEntry& entry, const Json& params, Node* n);
 
   struct Deferred {
     std::function<void()> fn;
@@ -290,6 +299,32 @@ void Loader::AddComponents(const Json& list, size_t first, Node* n) {
   }
 }
 
+// The generator's input is checked now; its nodes are built, with a loader of
+// their own, when the node is first activated. A problem then (a prefab that
+// broke since the load) is logged and leaves the node empty.
+void Loader::DeferGenerate(const GeneratorEntry& entry, const Json& params, Node* n) {
+  entry.check(params);
+  scene_.DeferBuild(n, [gen = entry.generate, params, file = file_, dir = contentDir_,
+                        place = Place()](Node& node) {
+    Loader later(file, *node.GetScene(), dir);
+    later.Push(place);
+    later.SetCurrent(&node);
+    const size_t had = node.ChildrenStorage().size();
+    std::string problem;
+    try {
+      gen(params, &node, later);
+      later.RunDeferred();
+      return;
+    } catch (const PlaceError& e) {
+      problem = file + ": at " + e.place + ": " + e.problem;
+    } catch (const std::exception& e) {
+      problem = file + ": at " + place + ": " + e.what();
+    }
+    node.ChildrenStorage().resize(had);
+    Log::Error(problem);
+  });
+}
+
 Node* Loader::BuildNode(const Json& rawDesc, Node* parent, int depth) {
   if (depth > 64) Fail("nodes nest deeper than 64 levels (the limit)");
   NodeDesc d = Expand(rawDesc, 0);
@@ -347,7 +382,10 @@ Node* Loader::BuildNode(const Json& rawDesc, Node* parent, int depth) {
     if (it == Generators().end())
       Fail("unknown generator " + QuotedText::Of(g["type"].get<std::string>()));
     try {
-      it->second(g, n, *this);
+      if (it->second.check && !n->ActiveSelf())
+        DeferGenerate(it->second, g, n);
+      else
+        it->second.generate(g, n, *this);
     } catch (const PlaceError&) {
       throw;
     } catch (const Error& e) {
@@ -402,8 +440,8 @@ void BuildAll(Loader& loader, const Json& j, Scene& scene, const std::string& sh
 
 }  // namespace
 
-void SceneFile::RegisterGenerator(const std::string& type, Generator g) {
-  Generators()[type] = std::move(g);
+void SceneFile::RegisterGenerator(const std::string& type, Generator g, Checker check) {
+  Generators()[type] = {std::move(g), std::move(check)};
 }
 
 void SceneFile::ClearGenerators() {

@@ -32,7 +32,11 @@ class SceneFile {
   // Expands a "generate" entry into children of node. Throws FieldError (or any
   // exception) to report a problem; the loader adds file and place.
   using Generator = std::function<void(const Json& params, Node* node, LoadContext& ctx)>;
-  static void RegisterGenerator(const std::string& type, Generator g);
+  // Reads what a generator needs and throws on a problem, without building.
+  // A generator that has one expands under a node that starts inactive only
+  // when that node is first activated: the load checks it and builds nothing.
+  using Checker = std::function<void(const Json& params)>;
+  static void RegisterGenerator(const std::string& type, Generator g, Checker check = {});
   // Forgets every generator (the host registers them again at its start).
   static void ClearGenerators();
 

@@ -12,6 +12,7 @@ Node::Node(std::string name) {
 }
 
 Node::~Node() {
+  if (pendingBuild_ && scene_) scene_->ForgetPendingBuild(this);
   // Children first, then our own components, so that nothing sees a half-gone parent.
   children_.clear();
   components_.clear();

@@ -124,6 +124,9 @@ class Node : public Object {
   static Node* FindAnywhere(std::string_view name);
 
   // --- used by the host
+  // A subtree put off until the node is first activated (Scene::DeferBuild).
+  bool HasPendingBuild() const { return pendingBuild_; }
+  void SetPendingBuild(bool pending) { pendingBuild_ = pending; }
   void AttachComponent(std::unique_ptr<Component> c, uint32_t callbackMask);
   std::vector<std::unique_ptr<Node>>& ChildrenStorage() { return children_; }
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -159,6 +162,7 @@ class Node : public Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool isSceneRoot_ = false;
+  bool pendingBuild_ = false;
   Scene* scene_ = nullptr;
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;

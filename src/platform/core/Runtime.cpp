@@ -244,6 +244,7 @@ void Runtime::Deactivate(Component* c) {
 
 void Runtime::ActivateSubtree(Node* n) {
   if (!n->ActiveSelf()) return;
+  if (n->HasPendingBuild() && n->GetScene()) n->GetScene()->RunPendingBuild(n);
   // A stack shared by nested activations (a handler may activate another subtree):
   // each call works on its own part above `base`, read by index as the storage may move.
   const size_t base = activating_.size();
@@ -497,7 +498,7 @@ void Runtime::EndOfFrame() {
   }
   CollectFinishedRoutines();
   CompactLists();
-  if (pendingLoad_) {
+  if (pendingLoad_ && !holdLoads_) {
     auto target = *pendingLoad_;
     pendingLoad_.reset();
     std::string name;

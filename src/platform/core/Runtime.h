@@ -83,6 +83,11 @@ class Runtime {
   // Loads now (outside a frame): throws platform::Error when the scene cannot be built.
   void LoadSceneNow(const std::string& name);
   bool LoadPending() const { return pendingLoad_.has_value(); }
+  // While held, a requested load waits instead of taking effect at the end of
+  // the frame (a headless run that has its last result ends there, without
+  // building the next scene).
+  void HoldLoads(bool hold) { holdLoads_ = hold; }
+  bool LoadsHeld() const { return holdLoads_; }
   // The error of the last failed load, empty after a good one.
   const std::string& LastLoadError() const { return lastLoadError_; }
   int SceneLoadCount() const { return sceneLoads_; }
@@ -144,6 +149,7 @@ class Runtime {
   std::optional<std::variant<std::string, int>> pendingLoad_;
   std::string lastLoadError_;
   int sceneLoads_ = 0;
+  bool holdLoads_ = false;
   FrameInput input_{};
   CallbackList lists_[5];
   std::vector<Ref<Component>> pendingStarts_;

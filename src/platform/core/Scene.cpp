@@ -12,7 +12,22 @@ Scene::~Scene() {
   for (auto& list : drawables_)
     for (Component* c : list) c->Host().drawScene = nullptr;
   for (auto& list : drawables_) list.clear();
+  pendingBuilds_.clear();
   ReleaseNodes();
+}
+
+void Scene::DeferBuild(Node* node, Build build) {
+  pendingBuilds_[node] = std::move(build);
+  node->SetPendingBuild(true);
+}
+
+void Scene::RunPendingBuild(Node* node) {
+  auto it = pendingBuilds_.find(node);
+  node->SetPendingBuild(false);
+  if (it == pendingBuilds_.end()) return;
+  Build build = std::move(it->second);
+  pendingBuilds_.erase(it);
+  build(*node);
 }
 
 void Scene::AddDrawable(DrawList list, Component* c) {

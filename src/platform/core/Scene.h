@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Node.h"
@@ -63,6 +65,15 @@ class Scene {
     orderChanged_[list] = false;
   }
 
+  // Builds a node's subtree when the node is first activated instead of now
+  // (a level layout that a scene holds but may never show). The runtime runs
+  // it just before the node's components are enabled.
+  using Build = std::function<void(Node&)>;
+  void DeferBuild(Node* node, Build build);
+  void RunPendingBuild(Node* node);
+  void ForgetPendingBuild(const Node* node) { pendingBuilds_.erase(node); }
+  size_t PendingBuildCount() const { return pendingBuilds_.size(); }
+
   bool Started() const { return started_; }
   void MarkStarted() { started_ = true; }
 
@@ -76,6 +87,7 @@ class Scene {
   bool started_ = false;
   std::vector<Component*> drawables_[kDrawListCount];
   bool orderChanged_[kDrawListCount] = {};
+  std::unordered_map<const Node*, Build> pendingBuilds_;
   std::unique_ptr<ScenePhysics> physics_;  // declared before root_: outlives nodes
   std::unique_ptr<Node> root_;
 };

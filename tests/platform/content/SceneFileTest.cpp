@@ -224,3 +224,60 @@ TEST(SceneFileTest, FailedLoadKeepsTheCurrentScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// A generator with a checker: a row of marked nodes, `count` long.
+int g_rowsBuilt = 0;
+void RegisterRow() {
+  SceneFile::RegisterGenerator(
+      "TestRow",
+      [](const Json& params, Node* node, LoadContext&) {
+        ++g_rowsBuilt;
+        for (int i = 0; i < params.at("count").get<int>(); ++i)
+          node->CreateChild("Cell" + std::to_string(i));
+      },
+      [](const Json& params) {
+        if (!params.contains("count") || params["count"].get<int>() < 1)
+          throw FieldError("a row needs a count of at least 1");
+      });
+}
+
+TEST(SceneFileDeferredTest, AGeneratedSubtreeOnAnInactiveNodeIsBuiltWhenTheNodeIsFirstActivated) {
+  Harness h;
+  RegisterRow();
+  g_rowsBuilt = 0;
+  Scene& s = h.SceneFromText(R"({"nodes": [
+      {"name": "Shown", "generate": {"type": "TestRow", "count": 2}},
+      {"name": "Hidden", "active": false, "generate": {"type": "TestRow", "count": 3}},
+      {"name": "Never", "active": false, "generate": {"type": "TestRow", "count": 4}}]})");
+  h.Start();
+  EXPECT_EQ(g_rowsBuilt, 1) << "only the active node's row is built at the load";
+  EXPECT_EQ(s.NodeCount(), 3u + 2u);
+  Node* hidden = s.Find("Hidden");
+  hidden->SetActive(true);
+  EXPECT_EQ(hidden->ChildCount(), 3);
+  hidden->SetActive(false);
+  hidden->SetActive(true);
+  EXPECT_EQ(hidden->ChildCount(), 3) << "built once";
+  EXPECT_EQ(g_rowsBuilt, 2);
+  EXPECT_EQ(s.PendingBuildCount(), 1u) << "the layout never shown is never built";
+}
+
+TEST(SceneFileDeferredTest, ABadGeneratorEntryOnAnInactiveNodeStillFailsTheLoad) {
+  Harness h;
+  RegisterRow();
+  try {
+    h.SceneFromText(R"({"nodes": [
+        {"name": "Hidden", "active": false, "generate": {"type": "TestRow", "count": 0}}]})",
+                    "scenes/Bad.json");
+    FAIL() << "the load should fail";
+  } catch (const Error& e) {
+    std::string m = e.what();
+    EXPECT_NE(m.find("scenes/Bad.json"), std::string::npos) << m;
+    EXPECT_NE(m.find("Hidden"), std::string::npos) << m;
+    EXPECT_NE(m.find("count of at least 1"), std::string::npos) << m;
+  }
+}
+
+}  // namespace
