@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "platform/content/SceneFile.h"
 #include "platform/core/Runtime.h"
@@ -328,7 +330,24 @@ void TrackGenerator::Register() {
       [](const Json& params, platform::Node* node, platform::LoadContext& ctx) {
         for (const Json& desc : TrackNodes(params)) platform::SceneFile::BuildNode(desc, node, ctx);
       },
-      [](const Json& params) { TrackNodes(params); });
+      [](const Json& params, platform::LoadContext& ctx) {
+        // Every piece once: each cube prefab, and the road, water, turn and
+        // finish nodes the generator writes out itself.
+        std::set<std::string> prefabs;
+        std::function<void(const Json&)> check = [&](const Json& desc) {
+          if (desc.contains("include")) {
+            if (prefabs.insert(desc["include"].dump()).second)
+              platform::SceneFile::CheckNode(desc, ctx);
+            return;
+          }
+          Json own = desc;
+          own.erase("children");
+          platform::SceneFile::CheckNode(own, ctx);
+          if (desc.contains("children"))
+            for (const Json& child : desc["children"]) check(child);
+        };
+        for (const Json& desc : TrackNodes(params)) check(desc);
+      });
 }
 
 }  // namespace stilts::app

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -90,7 +91,8 @@ std::string Show(const platform::RuntimeStats& s) {
 TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
   // From this attempt on the session has settled (caches, pools and the ad
   // networks' state have reached their size); the heap may then grow by at
-  // most kHeapBound until the end.
+  // most kHeapBound until the end. A scene builds only the layout it shows, so
+  // the heap is compared level by level.
   constexpr int kSettled = 50;
   constexpr size_t kHeapBound = 128 * 1024;
   constexpr int64_t kAttemptFrames = 60 * 180;  // an attempt that takes longer is stuck
@@ -117,7 +119,11 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
   std::map<int, platform::RuntimeStats> atLoad, atRunning;
   std::map<int, int> played;
   int wins = 0, losses = 0, adsShown = 0, adsClosed = 0;
-  size_t heapSettled = 0, heapMost = 0;
+  std::map<int, size_t> heapSettled, heapMost;  // by the level on screen
+  auto noteHeap = [&](int level, size_t heap) {
+    heapSettled.emplace(level, heap);
+    heapMost[level] = std::max(heapMost[level], heap);
+  };
   size_t rssSettled = 0, rssMost = 0;
 
   for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -141,11 +147,10 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
 
     platform::Log::Clear();  // the log keeps a bounded tail; start each attempt from empty
     size_t heap = HeapInUse(), rss = ResidentBytes();
+    if (attempt >= kSettled) noteHeap(level, heap);
     if (attempt == kSettled) {
-      heapSettled = heapMost = heap;
       rssSettled = rssMost = rss;
     } else if (attempt > kSettled) {
-      heapMost = std::max(heapMost, heap);
       rssMost = std::max(rssMost, rss);
     }
 
@@ -186,21 +191,27 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
     ASSERT_FALSE(adOn) << "attempt " << attempt << ": an ad was still on screen at the reload";
   }
   platform::Log::Clear();
-  heapMost = std::max(heapMost, HeapInUse());
+  noteHeap(levels[static_cast<size_t>(attempts) % levels.size()], HeapInUse());
   rssMost = std::max(rssMost, ResidentBytes());
+  size_t grown = 0, least = SIZE_MAX, most = 0;
+  int grownAt = 0;
+  for (const auto& [level, settled] : heapSettled) {
+    least = std::min(least, settled);
+    most = std::max(most, heapMost[level]);
+    if (heapMost[level] - settled > grown) grown = heapMost[level] - settled, grownAt = level;
+  }
 
   std::printf(
       "soak: %d attempts, %d wins, %d losses, %d ads; heap %zu -> %zu bytes, "
       "resident %zu -> %zu bytes\n",
-      attempts, wins, losses, adsShown, heapSettled, heapMost, rssSettled, rssMost);
+      attempts, wins, losses, adsShown, least, most, rssSettled, rssMost);
   EXPECT_GE(wins, attempts / 2);
   EXPECT_GE(losses, attempts / 8);
   EXPECT_GE(adsShown, attempts / 20);  // interstitials keep coming through the session
   EXPECT_EQ(adsShown, adsClosed);
   for (int level : levels) EXPECT_GE(played[level], 2) << "level " << level;
-  EXPECT_LE(heapMost, heapSettled + kHeapBound)
-      << "the heap grew by " << (heapMost - heapSettled) << " bytes from attempt " << kSettled
-      << " to attempt " << attempts;
+  EXPECT_LE(grown, kHeapBound) << "the heap of level " << grownAt << " grew by " << grown
+                               << " bytes from attempt " << kSettled << " to attempt " << attempts;
 }
 
 }  // namespace

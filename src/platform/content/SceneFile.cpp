@@ -303,7 +303,7 @@ void Loader::AddComponents(const Json& list, size_t first, Node* n) {
 // their own, when the node is first activated. A problem then (a prefab that
 // broke since the load) is logged and leaves the node empty.
 void Loader::DeferGenerate(const GeneratorEntry& entry, const Json& params, Node* n) {
-  entry.check(params);
+  entry.check(params, *this);
   scene_.DeferBuild(n, [gen = entry.generate, params, file = file_, dir = contentDir_,
                         place = Place()](Node& node) {
     Loader later(file, *node.GetScene(), dir);
@@ -464,6 +464,16 @@ void SceneFile::BuildFromText(const std::string& text, const std::string& name, 
   Json j = ParseJson(text, name);
   Loader loader(name, scene, ContentDir());
   BuildAll(loader, j, scene, name);
+}
+
+void SceneFile::CheckNode(const Json& desc, LoadContext& ctx) {
+  auto* loader = dynamic_cast<Loader*>(&ctx);
+  if (!loader) throw Error("SceneFile::CheckNode needs the scene loader's context");
+  Scene aside("<check>", -1);
+  Loader probe(loader->File(), aside, loader->ContentDirectory());
+  probe.Push(loader->Place());
+  probe.Push("<generated>");
+  probe.BuildNode(desc, nullptr);
 }
 
 Node* SceneFile::BuildNode(const Json& desc, Node* parent, LoadContext& ctx) {

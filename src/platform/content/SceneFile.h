@@ -32,10 +32,11 @@ class SceneFile {
   // Expands a "generate" entry into children of node. Throws FieldError (or any
   // exception) to report a problem; the loader adds file and place.
   using Generator = std::function<void(const Json& params, Node* node, LoadContext& ctx)>;
-  // Reads what a generator needs and throws on a problem, without building.
-  // A generator that has one expands under a node that starts inactive only
-  // when that node is first activated: the load checks it and builds nothing.
-  using Checker = std::function<void(const Json& params)>;
+  // Reads what a generator needs and throws on a problem, without building
+  // into the scene (it may CheckNode the kinds of node it makes). A generator
+  // that has one expands under a node that starts inactive only when that node
+  // is first activated: the load checks it and builds nothing.
+  using Checker = std::function<void(const Json& params, LoadContext& ctx)>;
   static void RegisterGenerator(const std::string& type, Generator g, Checker check = {});
   // Forgets every generator (the host registers them again at its start).
   static void ClearGenerators();
@@ -47,6 +48,10 @@ class SceneFile {
   // Builds one node description (with its children) under parent, resolving
   // references inside the scene. Used by generators for prefab-like pieces.
   static Node* BuildNode(const Json& desc, Node* parent, LoadContext& ctx);
+  // Builds one node description aside, in a scene of its own that is then
+  // dropped, so that its file's and fields' problems surface now, as the
+  // load's error. References are not followed (they are, when it is built).
+  static void CheckNode(const Json& desc, LoadContext& ctx);
 };
 
 }  // namespace platform

@@ -2,27 +2,76 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 
-// A line's text that needs the heap gets at least this much room, so that once
-// the sink has wrapped, later lines (most are shorter) reuse it without allocating.
-constexpr size_t kLineReserve = 96;
+// Bytes of text the sink keeps per line it may hold.
+constexpr size_t kBytesPerLine = 64;
+constexpr size_t kMinTextBytes = 4096;
 
-// The sink is a ring once it holds `limit` lines: `head` is then the oldest
-// line, which the next one overwrites in place. Lines() puts them back in order.
+// The sink is two rings allocated once, when the first line arrives or the
+// limit changes: the lines (level, where the text is, how long) and one block
+// of text that the texts follow each other in. A new line takes the place of
+// the oldest ones, when the lines or the text room run out, so that writing a
+// line never allocates. Lines() copies them out, oldest first, for readers.
 struct LogState {
-  std::vector<LogLine> lines;
-  size_t head = 0;
+  struct Entry {
+    LogLevel level;
+    size_t at;    // offset of the text in `text`
+    size_t size;  // bytes of text
+  };
+  std::vector<Entry> entries;  // ring of `limit` slots
+  size_t first = 0;            // oldest entry
+  size_t count = 0;
+  std::vector<char> text;  // ring of text
+  size_t write = 0;        // where the next text begins
   bool echo = true;
   size_t limit = 20000;
+  std::vector<LogLine> copy;  // what Lines() hands out
 
-  void Straighten() {
-    if (head == 0) return;
-    std::rotate(lines.begin(), lines.begin() + static_cast<long>(head), lines.end());
-    head = 0;
+  void Make() {
+    entries.assign(limit, Entry{});
+    text.assign(std::max(kMinTextBytes, limit * kBytesPerLine), '\0');
+    first = count = write = 0;
+  }
+  Entry& At(size_t i) { return entries[(first + i) % entries.size()]; }
+  const Entry& At(size_t i) const { return entries[(first + i) % entries.size()]; }
+  std::string_view TextOf(const Entry& e) const { return {text.data() + e.at, e.size}; }
+  void DropOldest() {
+    first = (first + 1) % entries.size();
+    --count;
+  }
+  // Texts lie in the ring in the order of their lines, so the oldest line
+  // with a text is the next in the way: drops the lines up to it while its
+  // text meets [from, from + n). Empty texts take no room.
+  void FreeText(size_t from, size_t n) {
+    while (true) {
+      size_t k = 0;
+      while (k < count && At(k).size == 0) ++k;
+      if (k == count) return;
+      const Entry& e = At(k);
+      if (!(e.at < from + n && from < e.at + e.size)) return;
+      for (size_t i = 0; i <= k; ++i) DropOldest();
+    }
+  }
+  void Add(LogLevel level, std::string_view t) {
+    if (entries.size() != limit) Make();
+    size_t n = std::min(t.size(), text.size());
+    if (write + n > text.size()) {
+      // Texts never wrap: the room left at the back goes with the lines in
+      // it, and the text starts again at the front.
+      FreeText(write, text.size() - write);
+      write = 0;
+    }
+    FreeText(write, n);
+    if (count == entries.size()) DropOldest();
+    std::memcpy(text.data() + write, t.data(), n);
+    entries[(first + count) % entries.size()] = {level, write, n};
+    ++count;
+    write += n;
   }
 };
 LogState& State() {
@@ -50,30 +99,20 @@ void Log::Write(LogLevel level, std::string_view text) {
     std::fprintf(stderr, "[%s] %.*s\n", tag, static_cast<int>(text.size()), text.data());
   }
   if (s.limit == 0) return;
-  if (s.lines.size() < s.limit) {
-    s.Straighten();  // the limit was raised after the ring wrapped
-    LogLine line{level, {}};
-    // A text that needs the heap anyway gets room for longer ones too.
-    if (text.size() > line.text.capacity()) line.text.reserve(std::max(text.size(), kLineReserve));
-    line.text.assign(text);
-    s.lines.push_back(std::move(line));
-    return;
-  }
-  LogLine& oldest = s.lines[s.head];
-  oldest.level = level;
-  oldest.text.assign(text);
-  s.head = (s.head + 1) % s.lines.size();
+  s.Add(level, text);
 }
 
 const std::vector<LogLine>& Log::Lines() {
   LogState& s = State();
-  s.Straighten();
-  return s.lines;
+  s.copy.clear();
+  for (size_t i = 0; i < s.count; ++i)
+    s.copy.push_back({s.At(i).level, std::string(s.TextOf(s.At(i)))});
+  return s.copy;
 }
 void Log::Clear() {
   LogState& s = State();
-  s.lines.clear();
-  s.head = 0;
+  s.first = s.count = s.write = 0;
+  s.copy.clear();
 }
 
 bool Log::Contains(std::string_view text) {
@@ -81,15 +120,17 @@ bool Log::Contains(std::string_view text) {
 }
 
 int Log::Count(std::string_view text) {
+  const LogState& s = State();
   int n = 0;
-  for (const LogLine& l : State().lines)
-    if (l.text == text) ++n;
+  for (size_t i = 0; i < s.count; ++i)
+    if (s.TextOf(s.At(i)) == text) ++n;
   return n;
 }
 
 bool Log::AnyStartsWith(std::string_view prefix) {
-  for (const LogLine& l : State().lines)
-    if (std::string_view(l.text).substr(0, prefix.size()) == prefix) return true;
+  const LogState& s = State();
+  for (size_t i = 0; i < s.count; ++i)
+    if (s.TextOf(s.At(i)).substr(0, prefix.size()) == prefix) return true;
   return false;
 }
 
@@ -98,10 +139,19 @@ void Log::SetEcho(bool echo) {
 }
 void Log::SetSinkLimit(size_t maxLines) {
   LogState& s = State();
+  if (s.limit == maxLines) return;
+  // The newest lines that fit the new limit are kept.
+  std::vector<LogLine> kept = Lines();
+  if (kept.size() > maxLines)
+    kept.erase(kept.begin(), kept.begin() + static_cast<long>(kept.size() - maxLines));
   s.limit = maxLines;
-  if (s.lines.size() <= maxLines) return;
-  s.Straighten();
-  s.lines.erase(s.lines.begin(), s.lines.begin() + static_cast<long>(s.lines.size() - maxLines));
+  s.entries.clear();
+  s.text.clear();
+  s.first = s.count = s.write = 0;
+  s.copy.clear();
+  if (maxLines == 0) return;
+  s.Make();
+  for (const LogLine& l : kept) s.Add(l.level, l.text);
 }
 
 }  // namespace platform

@@ -237,7 +237,7 @@ void RegisterRow() {
         for (int i = 0; i < params.at("count").get<int>(); ++i)
           node->CreateChild("Cell" + std::to_string(i));
       },
-      [](const Json& params) {
+      [](const Json& params, LoadContext&) {
         if (!params.contains("count") || params["count"].get<int>() < 1)
           throw FieldError("a row needs a count of at least 1");
       });

@@ -90,4 +90,23 @@ TEST_F(LogTest, ALineMadeFromAnOlderLineIsCopiedWhole) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{Text(1), Text(0)}));
 }
 
+// Texts share one block of room: when long lines fill it, the oldest go,
+// and those kept are whole and in order.
+TEST_F(LogTest, LongLinesThatFillTheTextRoomPushOutTheOldestWhole) {
+  Log::SetSinkLimit(4);
+  std::vector<std::string> written;
+  for (int i = 0; i < 12; ++i) {
+    written.push_back(std::string(1500 + static_cast<size_t>(i), static_cast<char>('a' + i)));
+    Log::Info(written.back());
+    std::vector<std::string> kept = Texts();
+    ASSERT_FALSE(kept.empty());
+    ASSERT_LE(kept.size(), 4u);
+    std::vector<std::string> newest(written.end() - static_cast<long>(kept.size()), written.end());
+    EXPECT_EQ(kept, newest) << "after " << i + 1 << " lines";
+  }
+  for (int i = 0; i < 6; ++i) Log::Info("short " + std::to_string(i));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"short 2", "short 3", "short 4", "short 5"}))
+      << "short lines fill the sink to its limit again";
+}
+
 }  // namespace
