@@ -19,6 +19,7 @@
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/services/Time.h"
 #include "ui/GameUI.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +111,7 @@ void BM_FrameVsPhysicsStep(benchmark::State& state) {
   Play play(BaseOptions(LargestShippedLevel()));
   double frameNs = 0, stepNs = 0;
   int64_t frames = 0, steps = 0;
+  int64_t gameSteps = 0;  // fixed steps inside the timed frames
   uint64_t allocs = 0;
   int64_t quietFrames = 0;  // frames that allocated nothing
   auto bareStep = [&] {
@@ -126,9 +128,11 @@ void BM_FrameVsPhysicsStep(benchmark::State& state) {
       platform::FrameInput in = play.bot.Next(play.session->Rt());
       uint64_t a0 = stilts::bench::AllocationCount();
       stilts::bench::TraceAllocations(true);
+      int64_t s0 = platform::Time::FixedStepCount();
       auto t0 = Clock::now();
       play.session->Frame(in, GameSession::kFrameSeconds);
       frameNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+      gameSteps += platform::Time::FixedStepCount() - s0;
       stilts::bench::TraceAllocations(false);
       uint64_t made = stilts::bench::AllocationCount() - a0;
       allocs += made;
@@ -141,7 +145,13 @@ void BM_FrameVsPhysicsStep(benchmark::State& state) {
   }
   state.counters["frame_us"] = frameNs / frames / 1000.0;
   state.counters["bullet_step_us"] = stepNs / steps / 1000.0;
+  // Frames come at 60 Hz and fixed steps at 50 Hz: one frame in six runs no
+  // step. The honest figure is the game's cost per fixed step it simulated;
+  // the per-frame one is kept beside it.
   state.counters["frame_per_step"] = (frameNs / frames) / (stepNs / steps);
+  state.counters["game_step_us"] = frameNs / static_cast<double>(gameSteps) / 1000.0;
+  state.counters["game_step_per_bullet_step"] =
+      (frameNs / static_cast<double>(gameSteps)) / (stepNs / steps);
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
   state.counters["frames_without_alloc"] =
       static_cast<double>(quietFrames) / static_cast<double>(frames);
@@ -177,23 +187,31 @@ void BM_FrameScaling(benchmark::State& state) {
   Play play(BaseOptions(1, contents[cubes]));
   size_t inScene = CubesInActiveLevel();
   uint64_t allocs = 0;
-  int64_t quietFrames = 0;  // frames that allocated nothing
+  int64_t quietFrames = 0;  // frames that allocated nothing (bot included)
   int64_t frames = 0;
-  // Manual time: the bot's reading of the track is not part of the game's frame.
-  // Only frames of a running attempt count; the next attempt is set up untimed.
+  double botNs = 0, frameNs = 0;
+  // Manual time: the game's frame. The bot's reading of the track is timed on
+  // its own (bot_us). Only frames of a running attempt count; the next
+  // attempt is set up untimed.
   for (auto _ : state) {
     if (play.session->AttemptEnded()) play.Restart();
-    platform::FrameInput in = play.bot.Next(play.session->Rt());
     uint64_t a0 = stilts::bench::AllocationCount();
+    auto b0 = Clock::now();
+    platform::FrameInput in = play.bot.Next(play.session->Rt());
     auto t0 = Clock::now();
     play.session->Frame(in, GameSession::kFrameSeconds);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    auto t1 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    botNs += std::chrono::duration<double, std::nano>(t0 - b0).count();
+    frameNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
     uint64_t made = stilts::bench::AllocationCount() - a0;
     allocs += made;
     quietFrames += made == 0;
     ++frames;
   }
   state.counters["cubes"] = static_cast<double>(inScene);
+  state.counters["bot_us"] = botNs / static_cast<double>(frames) / 1000.0;
+  state.counters["frame_us"] = frameNs / static_cast<double>(frames) / 1000.0;
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
   state.counters["frames_without_alloc"] =
       static_cast<double>(quietFrames) / static_cast<double>(frames);
@@ -206,15 +224,33 @@ BENCHMARK(BM_FrameScaling)
     ->UseManualTime()
     ->Iterations(1500);
 
-// Loading the game scene (the largest level shows), from nothing.
+// Loading the game scene (the largest level shows), from nothing, up to its
+// first frame (the display picks and shows its layout at its start).
 void BM_SceneLoad(benchmark::State& state) {
   Options o = BaseOptions(LargestShippedLevel());
   for (auto _ : state) {
     GameSession s(o);
+    s.Frame({}, GameSession::kFrameSeconds);
     benchmark::DoNotOptimize(s.Frames());
   }
 }
 BENCHMARK(BM_SceneLoad)->Unit(benchmark::kMillisecond);
+
+// A level of about N cubes from nothing to its first frame: loading, laying
+// the track into the physics world, the first step.
+void BM_LevelActivation(benchmark::State& state) {
+  int cubes = static_cast<int>(state.range(0));
+  fs::path content = GeneratedContent(cubes);
+  size_t inScene = 0;
+  for (auto _ : state) {
+    GameSession s(BaseOptions(1, content));
+    s.Frame({}, GameSession::kFrameSeconds);
+    s.Frame({}, GameSession::kFrameSeconds);  // the first fixed step falls in the second frame
+    inScene = CubesInActiveLevel();
+  }
+  state.counters["cubes"] = static_cast<double>(inScene);
+}
+BENCHMARK(BM_LevelActivation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Reloading the game scene inside a running session, as the end screens do.
 void BM_LevelReload(benchmark::State& state) {

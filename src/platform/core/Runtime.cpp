@@ -459,6 +459,7 @@ void Runtime::Frame(float realDelta) {
     fixedAccumulator_ -= fixedDt;
     if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
     ++steps;
+    ++t.fixedStepCount;
     t.inFixedStep = true;
     ForEachIn(kFixed, [](Component* c) { c->FixedUpdate(); });
     StepPhysics(Time::kFixedDeltaTime);

@@ -28,6 +28,9 @@ double Time::UnscaledTime() {
 int64_t Time::FrameCount() {
   return Mutable().frameCount;
 }
+int64_t Time::FixedStepCount() {
+  return Mutable().fixedStepCount;
+}
 bool Time::InFixedStep() {
   return Mutable().inFixedStep;
 }

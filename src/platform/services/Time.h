@@ -18,6 +18,7 @@ class Time {
   static double GameTime();               // scaled seconds since the runtime began
   static double UnscaledTime();
   static int64_t FrameCount();
+  static int64_t FixedStepCount();  // fixed steps run since the runtime began
   static bool InFixedStep();
 
   // --- driven by the runtime
@@ -28,6 +29,7 @@ class Time {
     double gameTime = 0;
     double unscaledTime = 0;
     int64_t frameCount = 0;
+    int64_t fixedStepCount = 0;
     bool inFixedStep = false;
   };
   static State& Mutable();
