@@ -21,7 +21,7 @@ class TrackGenerator {
   static constexpr float kWideHalfSpacing = 1.2f;
   static constexpr float kRoadHalfWidth = 1.7f;
   static constexpr float kPairPitch = 0.6f;
-  static constexpr float kTurnRadius = 3.0f;
+  static constexpr float kTurnRadius = 4.6f;  // the 1.5 s turn then runs at about the run speed
   static constexpr float kStepDepth = 1.0f;
   static constexpr float kStartPad = 4.0f;
 

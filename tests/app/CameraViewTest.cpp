@@ -173,5 +173,48 @@ TEST(CameraView, TheCharacterStaysInViewOnTallLevels) {
   }
 }
 
+// A loss flings the ragdoll forward and up; it comes down on the sea below the
+// track and rests there, inside the picture, instead of falling for ever.
+TEST(CameraView, AFallEndsInView) {
+  stilts::test::ScratchDir tmp;
+  Options o;
+  o.headless = true;
+  o.echoLog = false;
+  o.lang = "en";
+  o.dataDir = tmp.Path().string();
+  o.level = 2;  // lost when never steered
+  GameSession s(o);
+  platform::FrameInput tap;
+  tap.pointer = {270, 750};
+  tap.pointerDown = tap.pointerHeld = true;
+  s.Frame(tap, GameSession::kFrameSeconds);
+  tap = {};
+  tap.pointer = {270, 750};
+  tap.pointerUp = true;
+  s.Frame(tap, GameSession::kFrameSeconds);
+  for (int i = 0; i < 3000 && !s.AttemptEnded(); ++i) s.Frame({}, GameSession::kFrameSeconds);
+  ASSERT_EQ(s.Result().outcome, "loss");
+  Node* hips = s.Rt().ActiveScene()->Find("Player/Model/Hips");
+  ASSERT_NE(hips, nullptr);
+  float lowest = hips->Position().y;
+  for (int i = 0; i < 600; ++i) {  // ten seconds on the end screen
+    s.Frame({}, GameSession::kFrameSeconds);
+    lowest = std::min(lowest, hips->Position().y);
+  }
+  const Vec3 rest = hips->Position();
+  EXPECT_GT(lowest, -9.0f) << "fell through the sea";
+  s.Frame({}, GameSession::kFrameSeconds);
+  EXPECT_LT(Vec3::Distance(rest, hips->Position()), 0.01f) << "still moving";
+  platform::Camera* cam = platform::Camera::Main();
+  ASSERT_NE(cam, nullptr);
+  Vec2 p;
+  ASSERT_TRUE(cam->WorldToScreen(rest, static_cast<float>(s.Rt().ScreenWidth()),
+                                 static_cast<float>(s.Rt().ScreenHeight()), p));
+  EXPECT_GE(p.x, 0);
+  EXPECT_LE(p.x, static_cast<float>(s.Rt().ScreenWidth()));
+  EXPECT_GE(p.y, 0);
+  EXPECT_LE(p.y, static_cast<float>(s.Rt().ScreenHeight()));
+}
+
 }  // namespace
 }  // namespace stilts::app
