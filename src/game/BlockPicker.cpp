@@ -10,6 +10,7 @@
 #include "game/BlockList.h"
 #include "game/CustomTags.h"
 #include "game/GameCamera.h"
+#include "game/GameEvents.h"
 #include "game/LastStep.h"
 #include "game/SoundCues.h"
 #include "platform/core/Layers.h"
@@ -18,6 +19,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/services/Log.h"
+#include "platform/widgets/MeshShape.h"
 #include "player/PlayerMover.h"
 #include "util/ScratchPool.h"
 #include "util/TextFormat.h"
@@ -71,6 +73,36 @@ ScratchPool<BlockData*> g_lists(32, 4);
 
 void PlayDown() {
   if (auto* m = PlayerMover::inst.Get()) m->PlayDownAnim();
+}
+
+platform::Color CubeColor(const BlockData* b) {
+  auto* mesh = b->GetNode()->GetComponent<platform::MeshShape>();
+  return mesh ? mesh->color : platform::Color{1, 1, 1, 1};
+}
+
+int HeightNow() {
+  GameControl* gc = GameControl::Inst.Get();
+  auto* right = gc ? gc->BlockListRight.Get() : nullptr;
+  return right ? right->GetCubeNum() : 0;
+}
+
+// Each cube that left a column, then the loss as a whole.
+void TellLost(const std::vector<BlockData*>& left, const std::vector<BlockData*>& right,
+              LossCause cause) {
+  if (left.empty() && right.empty()) return;
+  GameEvent e;
+  e.kind = GameEventKind::CubeKnocked;
+  e.cause = cause;
+  for (const auto* list : {&left, &right})
+    for (const BlockData* b : *list) {
+      e.position = b->GetNode()->Position();
+      e.color = CubeColor(b);
+      GameEvents::Raise(e);
+    }
+  e.kind = GameEventKind::PairsLost;
+  e.count = static_cast<int>(std::max(left.size(), right.size()));
+  e.height = HeightNow();
+  GameEvents::Raise(e);
 }
 
 }  // namespace
@@ -135,11 +167,17 @@ void BlockPicker::CollidedBlock(platform::Collider& other) {
   // An obstacle: it costs its height in the lane, or everything.
   int num = CollideObstacle(block);
   SoundCues::Play(GameSound::KnockOff, num);
+  GameEvent hit;
+  hit.kind = GameEventKind::ObstacleHit;
+  hit.position = block->GetNode()->Position();
+  hit.color = CubeColor(block);
+  hit.count = num;
+  GameEvents::Raise(hit);
   if (BlockList && BlockList->CheckCubeNum(num)) {
-    PopItem(num, false);
+    PopPairs(num, false, LossCause::Obstacle);
     PlayDown();
   } else {
-    PopItem();
+    PopPairs(-1, false, LossCause::Obstacle);
     if (auto* gc = GameControl::Inst.Get()) gc->GameOver();
   }
 }
@@ -200,10 +238,24 @@ void BlockPicker::PushItem(BlockData* block) {
   }
 
   if (left.size() == right.size()) {
+    GameEvent e;
+    e.kind = GameEventKind::CubePicked;
+    for (const auto* list : {&left, &right})
+      for (const BlockData* c : *list) {
+        e.position = c->GetNode()->Position();
+        e.color = CubeColor(c);
+        GameEvents::Raise(e);
+      }
     gc->BlockListLeft->PushItemList(left);
     gc->BlockListRight->PushItemList(right);
     SoundCues::Play(GameSound::PickUp, gc->BlockListRight->GetCubeNum());
     UpdateCameraZooming();
+    if (!left.empty()) {
+      e.kind = GameEventKind::PairsPicked;
+      e.count = static_cast<int>(left.size());
+      e.height = HeightNow();
+      GameEvents::Raise(e);
+    }
   } else {
     platform::Log::Error("PushItem  leftItems: " + BlockData::ToString(left) + "  rightItems: " +
                          BlockData::ToString(right) + "  " + Fixed4(leftPos) + Fixed4(rightPos));
@@ -245,17 +297,22 @@ int BlockPicker::CollideObstacle(BlockData* block) {
 }
 
 void BlockPicker::PopItem(int num, bool setBottom) {
-  GameControl* gc = GameControl::Inst.Get();
-  if (!gc) return;
-  gc->BlockListLeft->PopItemList(num, setBottom);
-  gc->BlockListRight->PopItemList(num, setBottom);
+  PopPairs(num, setBottom, LossCause::Obstacle);
 }
 
 void BlockPicker::PopItem() {
+  PopPairs(-1, false, LossCause::Obstacle);
+}
+
+void BlockPicker::PopPairs(int num, bool setBottom, LossCause cause) {
   GameControl* gc = GameControl::Inst.Get();
   if (!gc) return;
-  gc->BlockListLeft->PopItemList(gc->BlockListLeft->GetCubeNum(), false);
-  gc->BlockListRight->PopItemList(gc->BlockListRight->GetCubeNum(), false);
+  // num below 0: everything each column holds.
+  const auto& left =
+      gc->BlockListLeft->PopItemList(num < 0 ? gc->BlockListLeft->GetCubeNum() : num, setBottom);
+  const auto& right =
+      gc->BlockListRight->PopItemList(num < 0 ? gc->BlockListRight->GetCubeNum() : num, setBottom);
+  TellLost(left, right, cause);
 }
 
 void BlockPicker::FinishStep(Node* step) {
@@ -265,7 +322,7 @@ void BlockPicker::FinishStep(Node* step) {
   // The top step wins with cubes to spare: past it there is nothing to stand on.
   const bool top = step->GetComponent<LastStep>() != nullptr;
   if (!top && BlockList && BlockList->CheckCubeNum(1)) {
-    PopItem(1, false);
+    PopPairs(1, false, LossCause::FinishStep);
     SoundCues::Play(GameSound::FinishStep, gc->GameWinCount);
   } else {
     gc->GamePass();
@@ -307,7 +364,7 @@ void BlockPicker::CheckGround() {
     gc->BlockListRight->SetIsKinematic(true);
   }
   const bool more = own->CheckCubeNum(1);
-  PopItem(1, true);
+  PopPairs(1, true, LossCause::Water);
   SoundCues::Play(GameSound::Shed);
   if (more)
     PlayDown();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/ColorTags.h"
+#include "game/GameEvents.h"
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -51,6 +52,8 @@ class BlockPicker : public platform::Component {
 
  private:
   void FinishStep(platform::Node* step);
+  // Pops num pairs (below 0: all) and tells the listeners what left.
+  void PopPairs(int num, bool setBottom, LossCause cause);
 
   bool _offTheGround = false;
   platform::Vec3 _preCheckGround{0, 0, 0};

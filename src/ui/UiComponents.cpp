@@ -2,17 +2,29 @@
 
 #include "common/Language.h"
 #include "platform/content/ComponentRegistry.h"
+#include "ui/CoinFlight.h"
+#include "ui/GameFeedback.h"
 #include "ui/GameUI.h"
 #include "ui/GameoverUI.h"
+#include "ui/LevelProgress.h"
+#include "ui/PauseMenu.h"
 #include "ui/SelectSkinUI.h"
 #include "ui/SetupUI.h"
 #include "ui/SkinType.h"
+#include "ui/StarRating.h"
+#include "ui/TutorialHand.h"
 
 namespace stilts {
 
 void RegisterUiComponents(platform::ComponentRegistry& registry) {
   registry.RegisterEnum<SkinType>({{"LeftRight", 0}, {"List", 1}});
   registry.Register<GameUI>("GameUI");
+  registry.Register<GameFeedback>("GameFeedback");
+  registry.Register<CoinFlight>("CoinFlight");
+  registry.Register<LevelProgress>("LevelProgress");
+  registry.Register<TutorialHand>("TutorialHand");
+  registry.Register<PauseMenu>("PauseMenu");
+  registry.Register<StarRating>("StarRating");
   registry.Register<GameoverUI>("GameoverUI");
   registry.Register<SelectSkinUI>("SelectSkinUI");
   registry.Register<SetupUI>("SetupUI");

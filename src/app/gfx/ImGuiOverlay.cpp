@@ -13,6 +13,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"
+#include "platform/widgets/ParticleEmitter.h"
 #include "platform/widgets/Text.h"
 #include "platform/widgets/Widget.h"
 #include "sims/AdDisplay.h"
@@ -121,8 +122,55 @@ void Icon(ImDrawList* dl, const std::string& icon, Rect r, ImU32 col) {
                       s * 0.12f);
     dl->AddTriangleFilled({c.x + s * 0.35f, c.y}, {c.x + s * 0.85f, c.y - s * 0.45f},
                           {c.x + s * 0.85f, c.y + s * 0.45f}, col);
+  } else if (icon == "restart") {
+    // A circling arrow.
+    dl->PathArcTo(c, s * 0.62f, -kPi * 0.35f, kPi * 1.35f);
+    dl->PathStroke(col, 0, s * 0.2f);
+    ImVec2 tip{c.x + std::cos(-kPi * 0.35f) * s * 0.62f, c.y + std::sin(-kPi * 0.35f) * s * 0.62f};
+    dl->AddTriangleFilled({tip.x - s * 0.38f, tip.y - s * 0.12f},
+                          {tip.x + s * 0.22f, tip.y - s * 0.42f},
+                          {tip.x + s * 0.12f, tip.y + s * 0.3f}, col);
+  } else if (icon == "home") {
+    dl->AddTriangleFilled({c.x, c.y - s * 0.85f}, {c.x + s * 0.9f, c.y - s * 0.05f},
+                          {c.x - s * 0.9f, c.y - s * 0.05f}, col);
+    dl->AddRectFilled({c.x - s * 0.6f, c.y - s * 0.1f}, {c.x + s * 0.6f, c.y + s * 0.8f}, col);
+    dl->AddRectFilled({c.x - s * 0.18f, c.y + s * 0.25f}, {c.x + s * 0.18f, c.y + s * 0.8f},
+                      IM_COL32(40, 40, 50, 200));
+  } else if (icon == "disc") {
+    dl->AddCircleFilled(c, s, col);
+  } else if (icon == "hand") {
+    // A pointing hand, finger up, outlined so that it reads on the light road.
+    const ImU32 edge = IM_COL32(40, 44, 60, 220);
+    auto part = [&](float x0, float y0, float x1, float y1, float round) {
+      dl->AddRectFilled({c.x + x0 * s, c.y + y0 * s}, {c.x + x1 * s, c.y + y1 * s}, col, round * s);
+      dl->AddRect({c.x + x0 * s, c.y + y0 * s}, {c.x + x1 * s, c.y + y1 * s}, edge, round * s, 0,
+                  s * 0.06f);
+    };
+    part(-0.74f, 0.0f, -0.34f, 0.46f, 0.18f);  // thumb
+    part(-0.5f, -0.16f, 0.64f, 0.96f, 0.32f);  // palm
+    part(0.14f, -0.32f, 0.4f, 0.08f, 0.13f);   // folded fingers
+    part(0.38f, -0.24f, 0.64f, 0.12f, 0.13f);
+    part(-0.27f, -1.0f, 0.17f, 0.16f, 0.22f);  // pointing finger
   } else {
     dl->AddRectFilled({r.x, r.y}, {r.x + r.w, r.y + r.h}, col, std::min(r.w, r.h) * 0.2f);
+  }
+}
+
+// Screen particles: small spinning pieces that fade in their last third.
+void DrawParticles(ImDrawList* dl, const ParticleEmitter& e) {
+  const float scale = Widget::CanvasScale();
+  for (int i = 0; i < e.LiveCount(); ++i) {
+    const ParticleEmitter::Particle& p = e.At(i);
+    float fade = std::clamp((1 - p.Progress()) * 3, 0.0f, 1.0f);
+    float a = p.angle * kDeg2Rad;
+    float hw = p.size * scale * 0.5f, hh = p.size * scale * 0.3f;
+    float ca = std::cos(a), sa = std::sin(a);
+    ImVec2 c{p.position.x * scale, p.position.y * scale};
+    auto corner = [&](float u, float v) {
+      return ImVec2{c.x + u * ca - v * sa, c.y + u * sa + v * ca};
+    };
+    dl->AddQuadFilled(corner(-hw, -hh), corner(hw, -hh), corner(hw, hh), corner(-hw, hh),
+                      Col(p.color, fade));
   }
 }
 
@@ -187,8 +235,8 @@ void ImGuiOverlay::DrawWidget(const Widget& w, ImDrawList* dl) {
       if (t->align == Text::Align::Right) x = r.x + r.w - ext.x;
       float y = r.y + (r.h - ext.y) / 2;
       // A soft shadow keeps light labels readable on the sky.
-      dl->AddText(font_, size, {x + size * 0.06f, y + size * 0.06f}, IM_COL32(0, 0, 0, 90),
-                  t->text.c_str());
+      dl->AddText(font_, size, {x + size * 0.06f, y + size * 0.06f},
+                  Col({0, 0, 0, 0.353f}, std::clamp(t->color.a, 0.0f, 1.0f)), t->text.c_str());
       dl->AddText(font_, size, {x, y}, Col(t->color), t->text.c_str());
       return;
     }
@@ -206,8 +254,14 @@ void ImGuiOverlay::DrawWidget(const Widget& w, ImDrawList* dl) {
       dl->AddRectFilled({r.x, r.y}, {r.x + r.w, r.y + r.h * 0.92f}, Col(c), round);
       return;
     }
+    case Widget::Look::Particles: {
+      const auto* pe = static_cast<const ParticleEmitter*>(&w);
+      if (pe->space == ParticleEmitter::Space::Screen) DrawParticles(dl, *pe);
+      return;
+    }
     case Widget::Look::Image: {
       const auto* im = static_cast<const Image*>(&w);
+      if (im->color.a <= 0) return;  // faded out (the icons' own strokes would still show)
       Rect r = im->ScreenRect();
       if (!im->icon.empty()) {
         Icon(dl, im->icon, r, Col(im->color));

@@ -13,6 +13,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/MeshShape.h"
+#include "platform/widgets/ParticleEmitter.h"
 
 namespace stilts::app {
 
@@ -147,6 +148,20 @@ void PutInstance(std::vector<float>& out, const Mat4& model, Color col) {
   p[25] = col.r, p[26] = col.g, p[27] = col.b, p[28] = col.a;
 }
 
+// World particles as small spinning boxes that shrink as they die.
+void PutParticles(std::vector<float>& out) {
+  for (const ParticleEmitter* e : ParticleEmitter::EnabledEmitters()) {
+    if (e->space != ParticleEmitter::Space::World) continue;
+    for (int i = 0; i < e->LiveCount(); ++i) {
+      const ParticleEmitter::Particle& p = e->At(i);
+      float s = p.size * std::sqrt(std::max(0.0f, 1 - p.Progress()));
+      if (s <= 1e-4f) continue;
+      Quat q = Quat::AngleAxis(p.angle, Vec3{0.3f, 1, 0.5f}.Normalized());
+      PutInstance(out, Mat4::TRS(p.position, q, {s, s, s}), p.color);
+    }
+  }
+}
+
 }  // namespace
 
 Renderer::Renderer() {
@@ -218,8 +233,7 @@ void Renderer::DrawScene(int width, int height) {
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!cam || !Runtime::Exists()) return;
-  Node* cn = cam->GetNode();
-  Vec3 eye = cn->Position();
+  Vec3 eye = cam->Eye();
   Mat4 vp =
       cam->ViewProjection(static_cast<float>(width) / static_cast<float>(std::max(height, 1)));
   const Frustum frustum(vp);
@@ -252,6 +266,7 @@ void Renderer::DrawScene(int width, int height) {
   };
   scan(Runtime::Current().ActiveScene());
   scan(&Runtime::Current().PersistentScene());
+  PutParticles(instanceData_);
   size_t solids = instanceData_.size() / kInstanceFloats;
   std::sort(clear_.begin(), clear_.end(),
             [](const ClearItem& a, const ClearItem& b) { return a.depth > b.depth; });

@@ -27,6 +27,10 @@ void Camera::OnDisable() {
   c.erase(std::remove(c.begin(), c.end(), this), c.end());
 }
 
+Vec3 Camera::Eye() const {
+  return GetNode()->Position() + viewOffset;
+}
+
 Camera* Camera::Main() {
   if (!Runtime::Exists()) return nullptr;
   Scene* active = Runtime::Current().ActiveScene();
@@ -47,7 +51,7 @@ Camera* Camera::Main() {
 Mat4 Camera::ViewProjection(float aspect) const {
   const Node* n = GetNode();
   return Mat4::Perspective(fieldOfView, aspect, nearClip, farClip) *
-         Mat4::View(n->Position(), n->Rotation());
+         Mat4::View(n->Position() + viewOffset, n->Rotation());
 }
 
 bool Camera::WorldToScreen(Vec3 world, float width, float height, Vec2& screen) const {

@@ -16,6 +16,12 @@ class Camera : public Component {
   float nearClip = 0.1f;
   float farClip = 500;
   Color background{0.55f, 0.78f, 0.95f, 1};
+  // Added to the eye where the picture is taken (a screen shake), world units;
+  // the node itself does not move.
+  Vec3 viewOffset{};
+
+  // Where the picture is taken from.
+  Vec3 Eye() const;
 
   // The enabled camera tagged "MainCamera" (the active scene's first), else the first
   // enabled one, in the order they were enabled.

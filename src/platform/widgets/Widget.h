@@ -33,7 +33,7 @@ class Widget : public Component {
 
   // What the front end draws for it; set by the kind of widget, so drawing
   // needs no type test.
-  enum class Look { Panel, Text, Button, Image };
+  enum class Look { Panel, Text, Button, Image, Particles };
   Look GetLook() const { return look_; }
 
   void Awake() override;

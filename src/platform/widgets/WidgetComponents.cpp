@@ -5,6 +5,7 @@
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/MeshShape.h"
+#include "platform/widgets/ParticleEmitter.h"
 #include "platform/widgets/Text.h"
 #include "platform/widgets/Widget.h"
 
@@ -19,6 +20,8 @@ void RegisterWidgetComponents(ComponentRegistry& r) {
   r.Register<Button>("Button");
   r.Register<Text>("Text");
   r.Register<Image>("Image");
+  r.RegisterEnum<ParticleEmitter::Space>({{"World", 0}, {"Screen", 1}});
+  r.Register<ParticleEmitter>("ParticleEmitter");
 }
 
 }  // namespace platform

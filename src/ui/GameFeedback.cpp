@@ -1,0 +1,192 @@
+#include "ui/GameFeedback.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "flow/GameControl.h"
+#include "game/BlockList.h"
+#include "platform/core/Node.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Time.h"
+#include "platform/widgets/Camera.h"
+#include "platform/widgets/ParticleEmitter.h"
+#include "platform/widgets/Text.h"
+#include "platform/widgets/Widget.h"
+
+namespace stilts {
+
+using platform::Vec2;
+using platform::Vec3;
+
+namespace {
+
+constexpr float kBumpTime = 0.2f;  // seconds the height label takes to settle
+constexpr float kFadeTime = 0.3f;  // last seconds of a label, fading
+
+// Widgets placed by code: their position is the centre in reference pixels
+// from the top-left of a full-screen parent.
+void PlaceTopLeft(platform::Widget& w) {
+  w.anchorMin = {0, 0};
+  w.anchorMax = {0, 0};
+}
+
+void SetNumber(platform::Text& t, const char* sign, int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%s%d", sign, n);
+  t.text.assign(buf);  // short: stays in the string's own storage
+}
+
+}  // namespace
+
+void GameFeedback::Awake() {
+  floating_.assign(Labels.size(), Floating{});
+  for (auto& l : Labels)
+    if (l) {
+      PlaceTopLeft(*l);
+      l->text.clear();
+    }
+  if (auto* h = Height.Get()) {
+    PlaceTopLeft(*h);
+    heightSize_ = h->fontSize;
+    h->text.clear();
+  }
+}
+
+void GameFeedback::OnEnable() {
+  GameEvents::AddListener(this);
+}
+
+void GameFeedback::OnDisable() {
+  GameEvents::RemoveListener(this);
+  if (auto* cam = platform::Camera::Main()) cam->viewOffset = {};
+  shakeLeft_ = 0;
+}
+
+bool GameFeedback::ScreenPoint(Vec3 world, Vec2& out) const {
+  platform::Camera* cam = platform::Camera::Main();
+  if (!cam || !platform::Runtime::Exists()) return false;
+  auto& rt = platform::Runtime::Current();
+  Vec2 px;
+  if (!cam->WorldToScreen(world, static_cast<float>(rt.ScreenWidth()),
+                          static_cast<float>(rt.ScreenHeight()), px))
+    return false;
+  const float s = platform::Widget::CanvasScale();
+  out = {px.x / s, px.y / s};
+  return true;
+}
+
+void GameFeedback::OnGameEvent(const GameEvent& e) {
+  switch (e.kind) {
+    case GameEventKind::CubePicked:
+    case GameEventKind::CubeKnocked:
+      // From the cube's middle (its pivot is the bottom face).
+      if (auto* pops = Pops.Get())
+        pops->Emit(e.position + Vec3{0, 0.25f, 0}, e.color, PopParticles);
+      break;
+    case GameEventKind::PairsPicked:
+      ShowCount(e.count, true);
+      ShowHeight(e.height);
+      break;
+    case GameEventKind::PairsLost:
+      ShowCount(e.count, false);
+      ShowHeight(e.height);
+      break;
+    case GameEventKind::ObstacleHit:
+      shakeLeft_ = ShakeTime;
+      break;
+    case GameEventKind::CoinsCredited:
+      break;
+  }
+}
+
+void GameFeedback::ShowCount(int count, bool gain) {
+  if (Labels.empty() || count <= 0) return;
+  const size_t i = next_ % Labels.size();
+  next_ = (i + 1) % Labels.size();
+  platform::Text* label = Labels[i].Get();
+  if (!label) return;
+  Vec2 at{platform::Widget::kReferenceWidth / 2, platform::Widget::kReferenceHeight / 2};
+  GameControl* gc = GameControl::Inst.Get();
+  if (auto* right = gc ? gc->BlockListRight.Get() : nullptr) {
+    Vec3 anchor = right->GetCubeNum() > 0 ? right->GetTop() : right->GetNode()->Position();
+    ScreenPoint(anchor, at);
+  }
+  floating_[i].from = at + LabelShift;
+  floating_[i].age = 0;
+  SetNumber(*label, gain ? "+" : "-", count);
+  label->color = gain ? GainColor : LossColor;
+  label->position = floating_[i].from;
+}
+
+void GameFeedback::ShowHeight(int height) {
+  platform::Text* h = Height.Get();
+  if (!h) return;
+  SetNumber(*h, "", height);
+  heightAge_ = 0;
+}
+
+void GameFeedback::LateUpdate() {
+  const float dt = platform::Time::DeltaTime();
+
+  for (size_t i = 0; i < floating_.size(); ++i) {
+    Floating& f = floating_[i];
+    platform::Text* label = Labels[i].Get();
+    if (f.age < 0 || !label) continue;
+    f.age += dt;
+    const float t = LabelTime > 0 ? f.age / LabelTime : 1;
+    if (t >= 1) {
+      f.age = -1;
+      label->text.clear();
+      continue;
+    }
+    const float rise = 1 - (1 - t) * (1 - t);
+    label->position = f.from + Vec2{0, -LabelRise * rise};
+    label->color.a = std::clamp((LabelTime - f.age) / kFadeTime, 0.0f, 1.0f);
+  }
+
+  if (platform::Text* h = Height.Get(); h && heightAge_ >= 0) {
+    heightAge_ += dt;
+    Vec2 at;
+    if (heightAge_ >= HeightTime || !Character ||
+        !ScreenPoint(Character->Position() + HeightOffset, at)) {
+      if (heightAge_ >= HeightTime) heightAge_ = -1;
+      h->text.clear();
+    } else {
+      h->position = at;
+      const float bump = std::max(0.0f, 1 - heightAge_ / kBumpTime);
+      h->fontSize = heightSize_ * (1 + 0.4f * bump);
+      h->color.a = std::clamp((HeightTime - heightAge_) / kFadeTime, 0.0f, 1.0f);
+    }
+  }
+
+  if (shakeLeft_ > 0) {
+    shakeLeft_ = std::max(0.0f, shakeLeft_ - dt);
+    shakeClock_ += dt;
+    if (platform::Camera* cam = platform::Camera::Main()) {
+      const float amp = ShakeTime > 0 ? ShakeStrength * shakeLeft_ / ShakeTime : 0;
+      const platform::Quat r = cam->GetNode()->Rotation();
+      cam->viewOffset = r * Vec3::Right() * (std::sin(shakeClock_ * 57) * amp) +
+                        r * Vec3::Up() * (std::sin(shakeClock_ * 43 + 1) * amp * 0.7f);
+    }
+  }
+}
+
+void GameFeedback::Describe(platform::ComponentType<GameFeedback>& t) {
+  t.Field("Pops", &GameFeedback::Pops)
+      .Field("PopParticles", &GameFeedback::PopParticles)
+      .Field("Labels", &GameFeedback::Labels)
+      .Field("GainColor", &GameFeedback::GainColor)
+      .Field("LossColor", &GameFeedback::LossColor)
+      .Field("LabelTime", &GameFeedback::LabelTime)
+      .Field("LabelRise", &GameFeedback::LabelRise)
+      .Field("LabelShift", &GameFeedback::LabelShift)
+      .Field("Height", &GameFeedback::Height)
+      .Field("Character", &GameFeedback::Character)
+      .Field("HeightOffset", &GameFeedback::HeightOffset)
+      .Field("HeightTime", &GameFeedback::HeightTime)
+      .Field("ShakeTime", &GameFeedback::ShakeTime)
+      .Field("ShakeStrength", &GameFeedback::ShakeStrength);
+}
+
+}  // namespace stilts

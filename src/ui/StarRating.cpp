@@ -1,0 +1,60 @@
+#include "ui/StarRating.h"
+
+#include <algorithm>
+
+#include "flow/GameControl.h"
+#include "platform/services/Time.h"
+#include "platform/widgets/Image.h"
+#include "ui/GameUI.h"
+
+namespace stilts {
+
+namespace {
+constexpr float kPopTime = 0.3f;  // seconds a star takes to settle
+}
+
+int StarRating::StarsFor(bool win, int steps) const {
+  if (!win) return 0;
+  int n = 1;
+  for (int t : Thresholds)
+    if (steps > t) ++n;
+  return std::min(n, static_cast<int>(Stars.size()));
+}
+
+void StarRating::Start() {
+  GameUI* ui = GameUI::Inst.Get();
+  const bool win = ui && ui->EndState == 1;
+  const int steps = GameControl::Inst ? GameControl::Inst->GameWinCount : 0;
+  lit_ = StarsFor(win, steps);
+  sizes_.clear();
+  for (size_t i = 0; i < Stars.size(); ++i) {
+    platform::Image* star = Stars[i].Get();
+    sizes_.push_back(star ? star->size : platform::Vec2{});
+    if (!star) continue;
+    star->color = static_cast<int>(i) < lit_ ? LitColor : UnlitColor;
+    if (static_cast<int>(i) < lit_) star->size = {0, 0};  // pops in below
+  }
+}
+
+void StarRating::Update() {
+  clock_ += platform::Time::DeltaTime();
+  for (int i = 0; i < lit_ && i < static_cast<int>(Stars.size()); ++i) {
+    platform::Image* star = Stars[static_cast<size_t>(i)].Get();
+    if (!star) continue;
+    const float t =
+        std::clamp((clock_ - PopDelay * static_cast<float>(i + 1)) / kPopTime, 0.0f, 1.0f);
+    // Grows past its size, then settles.
+    const float s = t < 0.7f ? t / 0.7f * 1.25f : 1.25f - (t - 0.7f) / 0.3f * 0.25f;
+    star->size = sizes_[static_cast<size_t>(i)] * s;
+  }
+}
+
+void StarRating::Describe(platform::ComponentType<StarRating>& t) {
+  t.Field("Stars", &StarRating::Stars)
+      .Field("Thresholds", &StarRating::Thresholds)
+      .Field("LitColor", &StarRating::LitColor)
+      .Field("UnlitColor", &StarRating::UnlitColor)
+      .Field("PopDelay", &StarRating::PopDelay);
+}
+
+}  // namespace stilts
