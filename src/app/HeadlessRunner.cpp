@@ -103,7 +103,8 @@ int HeadlessRunner::Run(const Options& options, std::ostream& out, std::ostream&
     for (const RunResult& r : PlaySession(options, hook)) out << r.Line() << std::endl;
     // The run itself went through, but its progress is not on disk: say so in the status.
     if (platform::Store::LastSaveFailed()) {
-      err << "stilts: the last save failed: " << platform::Store::LastSaveError() << std::endl;
+      err << "stilts: the last save of " << platform::Store::FilePath().string()
+          << " failed: " << platform::Store::LastSaveError() << std::endl;
       return kSaveFailedStatus;
     }
     return 0;

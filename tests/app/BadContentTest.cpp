@@ -360,7 +360,11 @@ TEST(HostileInput, ARunWhoseLastSaveFailedExitsWithStatusThree) {
   EXPECT_EQ(out.back().rfind("result: ", 0), 0u) << "the result line comes first: " << r.out;
   std::vector<std::string> err = Lines(r.err);
   ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err.back().rfind("stilts: the last save failed: ", 0), 0u) << r.err;
+  EXPECT_EQ(err.back().rfind("stilts: the last save of " + (data / "progress.json").string() +
+                                 " failed: cannot create ",
+                             0),
+            0u)
+      << r.err;
   EXPECT_NE(err.back().find((data / "progress.json").string()), std::string::npos) << r.err;
   EXPECT_NE(err.back().find("Read-only file system"), std::string::npos) << r.err;
 
