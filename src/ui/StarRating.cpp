@@ -26,19 +26,20 @@ void StarRating::Start() {
   const bool win = ui && ui->EndState == 1;
   const int steps = GameControl::Inst ? GameControl::Inst->GameWinCount : 0;
   lit_ = StarsFor(win, steps);
-  sizes_.clear();
   for (size_t i = 0; i < Stars.size(); ++i) {
     platform::Image* star = Stars[i].Get();
-    sizes_.push_back(star ? star->size : platform::Vec2{});
     if (!star) continue;
     star->color = static_cast<int>(i) < lit_ ? LitColor : UnlitColor;
+    if (i >= kMaxStars) continue;
+    sizes_[i] = star->size;
     if (static_cast<int>(i) < lit_) star->size = {0, 0};  // pops in below
   }
 }
 
 void StarRating::Update() {
   clock_ += platform::Time::DeltaTime();
-  for (int i = 0; i < lit_ && i < static_cast<int>(Stars.size()); ++i) {
+  const int popping = std::min(lit_, static_cast<int>(std::min(Stars.size(), kMaxStars)));
+  for (int i = 0; i < popping; ++i) {
     platform::Image* star = Stars[static_cast<size_t>(i)].Get();
     if (!star) continue;
     const float t =

@@ -4,6 +4,7 @@
 // loss lights none. Lit stars pop in one after another.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "platform/content/ComponentRegistry.h"
@@ -36,7 +37,8 @@ class StarRating : public platform::Component {
   static void Describe(platform::ComponentType<StarRating>& t);
 
  private:
-  std::vector<platform::Vec2> sizes_;
+  static constexpr size_t kMaxStars = 8;           // more are lit but do not pop
+  std::array<platform::Vec2, kMaxStars> sizes_{};  // kept here: the win frame takes no heap
   int lit_ = 0;
   float clock_ = 0;
 };
