@@ -1,0 +1,161 @@
+// What the shipped game shows while the bot plays: the first-run hand, pops
+// and floating counts, the progress bar, stars and confetti on the win, and
+// the settings panel's restart and home.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "app/AutoplayBot.h"
+#include "app/GameSession.h"
+#include "app/Options.h"
+#include "flow/GameControl.h"
+#include "platform/core/Node.h"
+#include "platform/services/Store.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/ParticleEmitter.h"
+#include "platform/widgets/Text.h"
+#include "ui/GameUI.h"
+#include "ui/LevelProgress.h"
+#include "ui/StarRating.h"
+#include "ui/TutorialHand.h"
+
+namespace stilts::app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Node;
+
+class GameFeel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("stilts-feel-" + std::to_string(::getpid()) + "-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  }
+  void TearDown() override {
+    session_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void Start(int level) {
+    Options o;
+    o.headless = true;
+    o.autoplay = true;
+    o.echoLog = false;
+    o.lang = "en";
+    o.dataDir = dir_.string();
+    o.level = level;
+    session_ = std::make_unique<GameSession>(o);
+  }
+  void Frame(platform::FrameInput in = {}) { session_->Frame(in, GameSession::kFrameSeconds); }
+  void BotFrame() { Frame(bot_.Next(session_->Rt())); }
+  Node* Find(const std::string& path) { return session_->Rt().ActiveScene()->Find(path); }
+  template <class T>
+  T* At(const std::string& path) {
+    Node* n = Find(path);
+    return n ? n->GetComponent<T>() : nullptr;
+  }
+  void Click(const std::string& path) {
+    auto* b = At<platform::Button>(path);
+    ASSERT_NE(b, nullptr) << path;
+    platform::Rect r = b->ScreenRect();
+    platform::FrameInput in;
+    in.pointer = {r.x + r.w / 2, r.y + r.h / 2};
+    in.pointerDown = in.pointerHeld = true;
+    Frame(in);
+    in.pointerDown = in.pointerHeld = false;
+    in.pointerUp = true;
+    Frame(in);
+    Frame();
+  }
+
+  fs::path dir_;
+  std::unique_ptr<GameSession> session_;
+  AutoplayBot bot_;
+};
+
+TEST_F(GameFeel, AFirstWinShowsTheLessonPopsProgressStarsAndConfetti) {
+  Start(1);
+  auto* lesson = At<TutorialHand>("Canvas/Tutorial");
+  auto* pops = At<platform::ParticleEmitter>("Canvas/Feedback/Pops");
+  auto* bar = At<LevelProgress>("Canvas/Progress");
+  ASSERT_NE(lesson, nullptr);
+  ASSERT_NE(pops, nullptr);
+  ASSERT_NE(bar, nullptr);
+
+  bool taught = false, popped = false, counted = false, lessonGone = false;
+  float progress = 0;
+  bool backwards = false;
+  while (!session_->AttemptEnded() && session_->Frames() < 3000) {
+    BotFrame();
+    const auto* label = At<platform::Text>("Canvas/Tutorial/Label");
+    taught = taught || (label && label->text == lesson->SpreadText);
+    popped = popped || pops->LiveCount() > 0;
+    for (int i = 0; i < 4; ++i)
+      if (auto* t = At<platform::Text>("Canvas/Feedback/Float" + std::to_string(i)))
+        counted = counted || (!t->text.empty() && t->text[0] == '+');
+    if (lesson->CurrentPhase() == TutorialHand::Phase::Gone && !lessonGone) {
+      lessonGone = true;
+      EXPECT_NE(GameControl::Inst->gameState, GameState::GAME_PASS) << "gone before the end";
+    }
+    backwards = backwards || bar->Fraction() < progress;
+    progress = bar->Fraction();
+  }
+  ASSERT_EQ(session_->Result().outcome, "win");
+  EXPECT_TRUE(taught);
+  EXPECT_TRUE(lessonGone);
+  EXPECT_EQ(platform::Store::GetInt(lesson->SeenKey, 0), 1);
+  EXPECT_TRUE(popped);
+  EXPECT_TRUE(counted);
+  EXPECT_FALSE(backwards);
+  EXPECT_FLOAT_EQ(progress, 1) << "full at the finish";
+
+  for (int i = 0; i < 20; ++i) Frame();
+  auto* stars = At<StarRating>("Canvas/GameWin");
+  ASSERT_NE(stars, nullptr);
+  EXPECT_EQ(stars->Lit(), stars->StarsFor(true, GameControl::Inst->GameWinCount));
+  EXPECT_GE(stars->Lit(), 1);
+  auto* confetti = At<platform::ParticleEmitter>("Canvas/GameWin/Confetti");
+  ASSERT_NE(confetti, nullptr);
+  EXPECT_GT(confetti->LiveCount(), 0);
+  EXPECT_EQ(confetti->space, platform::ParticleEmitter::Space::Screen);
+}
+
+TEST_F(GameFeel, ALaterLevelHasNoLessonAndALossNoStars) {
+  Start(3);
+  Frame();
+  EXPECT_FALSE(Find("Canvas/Tutorial")->ActiveSelf());
+  GameControl::Inst->GameOver();
+  for (int i = 0; i < 10; ++i) Frame();
+  auto* stars = At<StarRating>("Canvas/GameFail");
+  ASSERT_NE(stars, nullptr);
+  EXPECT_EQ(stars->Lit(), 0);
+}
+
+TEST_F(GameFeel, TheSettingsPanelRestartsTheLevelOrGoesHomeKeepingProgress) {
+  Start(4);
+  platform::Store::SetInt("0Coin", 321);
+  for (int i = 0; i < 120; ++i) BotFrame();
+  const int loads = session_->Rt().SceneLoadCount();
+  Click("Canvas/btnSetup");
+  ASSERT_TRUE(Find("Canvas/Setup")->ActiveSelf());
+  EXPECT_EQ(At<platform::Text>("Canvas/Setup/btnRestart/Label")->text, "Restart level");
+  Click("Canvas/Setup/btnRestart");
+  EXPECT_EQ(session_->Rt().SceneLoadCount(), loads + 1);
+  EXPECT_EQ(session_->Rt().ActiveScene()->Name(), "Game");
+  EXPECT_EQ(GameUI::GetLevel(), 4);
+  EXPECT_EQ(GameUI::GetCoin(), 321);
+  EXPECT_FALSE(Find("Canvas/Setup")->ActiveSelf());
+
+  Click("Canvas/btnSetup");
+  Click("Canvas/Setup/btnHome");
+  EXPECT_EQ(session_->Rt().ActiveScene()->Name(), "GameMission");
+  EXPECT_EQ(GameUI::GetLevel(), 4);
+  EXPECT_EQ(GameUI::GetCoin(), 321);
+}
+
+}  // namespace
+}  // namespace stilts::app
