@@ -46,6 +46,8 @@ TEST_F(SoundLibraryTest, ABadSoundFileIsAnErrorNamingTheFileAndTheProblem) {
   Write("silly", R"({"wave": "sine", "duration": 0.1, "pitch": 300, "envelope": {"sustain": 4}})");
   std::ofstream(dir_.Path() / "sounds" / "huge.json")
       << std::string(SoundLibrary::kMaxFileBytes + 1, ' ');
+  Write("deep", std::string(300, '[') + std::string(300, ']'));
+  fs::create_directories(dir_.Path() / "sounds" / "folder.json");
   const struct {
     const char* name;
     const char* message;
@@ -54,6 +56,8 @@ TEST_F(SoundLibraryTest, ABadSoundFileIsAnErrorNamingTheFileAndTheProblem) {
       {"silly", "sounds/silly.json: envelope.sustain: 4 is out of range (0 to 1)"},
       {"missing", "sounds/missing.json: no such sound file"},
       {"huge", "sounds/huge.json: larger than 64 KiB"},
+      {"deep", "sounds/deep.json: line 1, column 257: lists and objects nest deeper than 256"},
+      {"folder", "sounds/folder.json: is a directory"},
       {"../secret", "sound \"../secret\": a sound name is"},
       {"", "a sound name is"},
   };
