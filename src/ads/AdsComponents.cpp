@@ -2,7 +2,6 @@
 
 #include "ads/Ad.h"
 #include "ads/RewardedVideoUI.h"
-#include "analytics/AnalyticsStarter.h"
 #include "platform/content/ComponentRegistry.h"
 
 namespace stilts {
@@ -10,7 +9,6 @@ namespace stilts {
 void RegisterAdsComponents(platform::ComponentRegistry& registry) {
   registry.Register<Ad>("Ad");
   registry.Register<RewardedVideoUI>("RewardedVideoUI");
-  registry.Register<AnalyticsStarter>("AnalyticsStarter");
 }
 
 }  // namespace stilts

@@ -1,5 +1,4 @@
-// Registration of the ad service, the rewarded-video buttons and the analytics starter for scene
-// files.
+// Registration of the ad service and the rewarded-video buttons for scene files.
 #pragma once
 
 namespace platform {

@@ -1,4 +1,4 @@
-// Registration of the game flow, the blocks, the columns and the feet for scene files.
+// Registration of the cubes, columns, feet, camera and sound cues for scene files.
 #pragma once
 
 namespace platform {

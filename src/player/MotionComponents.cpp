@@ -1,8 +1,8 @@
 #include "player/MotionComponents.h"
 
-#include "game/FollowTarget.h"
-#include "game/GameCamera.h"
 #include "platform/content/ComponentRegistry.h"
+#include "player/AlignToHeading.h"
+#include "player/LegReach.h"
 #include "player/PLAYER_MOVE_STATE.h"
 #include "player/PlayerFootMoveControl.h"
 #include "player/PlayerMover.h"
@@ -16,8 +16,8 @@ void RegisterMotionComponents(platform::ComponentRegistry& registry) {
   registry.Register<PlayerMover>("PlayerMover");
   registry.Register<TurningMoniter>("TurningMoniter");
   registry.Register<PlayerFootMoveControl>("PlayerFootMoveControl");
-  registry.Register<GameCamera>("GameCamera");
-  registry.Register<FollowTarget>("FollowTarget");
+  registry.Register<AlignToHeading>("AlignToHeading");
+  registry.Register<LegReach>("LegReach");
 }
 
 }  // namespace stilts

@@ -1,4 +1,4 @@
-// Registration of the runner, turns, legs and the camera for scene files.
+// Registration of the runner, turns and legs for scene files.
 #pragma once
 
 namespace platform {

@@ -1,12 +1,13 @@
 #include "ui/UiComponents.h"
 
-#include "common/Language.h"
 #include "platform/content/ComponentRegistry.h"
+#include "ui/ButtonBinding.h"
 #include "ui/CoinFlight.h"
 #include "ui/GameFeedback.h"
 #include "ui/GameUI.h"
 #include "ui/GameoverUI.h"
 #include "ui/LevelProgress.h"
+#include "ui/MissionButton.h"
 #include "ui/PauseMenu.h"
 #include "ui/SelectSkinUI.h"
 #include "ui/SetupUI.h"
@@ -28,7 +29,8 @@ void RegisterUiComponents(platform::ComponentRegistry& registry) {
   registry.Register<GameoverUI>("GameoverUI");
   registry.Register<SelectSkinUI>("SelectSkinUI");
   registry.Register<SetupUI>("SetupUI");
-  registry.Register<Language>("Language");
+  registry.Register<ButtonBinding>("ButtonBinding");
+  registry.Register<MissionButton>("MissionButton");
 }
 
 }  // namespace stilts

@@ -1,4 +1,4 @@
-// Registration of the screens and the translated labels for scene files.
+// Registration of the screens, their buttons and the level select for scene files.
 #pragma once
 
 namespace platform {

@@ -1,11 +1,11 @@
-#include "app/LegReach.h"
+#include "player/LegReach.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/core/Node.h"
 
-namespace stilts::app {
+namespace stilts {
 
 using platform::Quat;
 using platform::Vec3;
@@ -43,4 +43,4 @@ void LegReach::Describe(platform::ComponentType<LegReach>& t) {
   t.Field("MaxStretch", &LegReach::MaxStretch);
 }
 
-}  // namespace stilts::app
+}  // namespace stilts

@@ -1,4 +1,4 @@
-#include "app/ButtonBinding.h"
+#include "ui/ButtonBinding.h"
 
 #include <functional>
 #include <map>
@@ -13,7 +13,7 @@
 #include "ui/SelectSkinUI.h"
 #include "ui/SetupUI.h"
 
-namespace stilts::app {
+namespace stilts {
 
 using platform::Node;
 
@@ -98,4 +98,4 @@ void ButtonBinding::Describe(platform::ComponentType<ButtonBinding>& t) {
       .Field("Argument", &ButtonBinding::Argument);
 }
 
-}  // namespace stilts::app
+}  // namespace stilts

@@ -8,7 +8,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 
-namespace stilts::app {
+namespace stilts {
 
 class AlignToHeading : public platform::Component {
  public:
@@ -23,4 +23,4 @@ class AlignToHeading : public platform::Component {
   void Align();
 };
 
-}  // namespace stilts::app
+}  // namespace stilts

@@ -1,10 +1,10 @@
-#include "app/AlignToHeading.h"
+#include "player/AlignToHeading.h"
 
 #include <cmath>
 
 #include "platform/core/Node.h"
 
-namespace stilts::app {
+namespace stilts {
 
 using platform::Quat;
 using platform::Vec3;
@@ -32,4 +32,4 @@ void AlignToHeading::Describe(platform::ComponentType<AlignToHeading>& t) {
   t.Field("Target", &AlignToHeading::Target);
 }
 
-}  // namespace stilts::app
+}  // namespace stilts

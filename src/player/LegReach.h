@@ -10,7 +10,7 @@
 #include "platform/core/Object.h"
 #include "platform/math/Math.h"
 
-namespace stilts::app {
+namespace stilts {
 
 class LegReach : public platform::Component {
  public:
@@ -23,4 +23,4 @@ class LegReach : public platform::Component {
   static void Describe(platform::ComponentType<LegReach>& t);
 };
 
-}  // namespace stilts::app
+}  // namespace stilts

@@ -13,7 +13,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 
-namespace stilts::app {
+namespace stilts {
 
 class ButtonBinding : public platform::Component {
  public:
@@ -28,4 +28,4 @@ class ButtonBinding : public platform::Component {
   static void Describe(platform::ComponentType<ButtonBinding>& t);
 };
 
-}  // namespace stilts::app
+}  // namespace stilts

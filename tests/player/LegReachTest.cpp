@@ -1,13 +1,13 @@
 // The drawn leg runs from its foot to the hip socket, whatever the spread.
 #include <gtest/gtest.h>
 
-#include "app/LegReach.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
+#include "player/LegReach.h"
 #include "support/Harness.h"
 
 using namespace platform;
-using stilts::app::LegReach;
+using stilts::LegReach;
 using stilts::test::Harness;
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 
-namespace stilts::app {
+namespace stilts {
 
 class MissionButton : public platform::Component {
  public:
@@ -20,4 +20,4 @@ class MissionButton : public platform::Component {
   static void Describe(platform::ComponentType<MissionButton>& t);
 };
 
-}  // namespace stilts::app
+}  // namespace stilts

@@ -1,4 +1,4 @@
-#include "app/MissionButton.h"
+#include "ui/MissionButton.h"
 
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
@@ -8,7 +8,7 @@
 #include "platform/widgets/Text.h"
 #include "ui/GameUI.h"
 
-namespace stilts::app {
+namespace stilts {
 
 bool MissionButton::Unlocked() const {
   return Level >= 0 && Level <= GameUI::GetHighestLevel();
@@ -35,4 +35,4 @@ void MissionButton::Describe(platform::ComponentType<MissionButton>& t) {
   t.Field("Level", &MissionButton::Level);
 }
 
-}  // namespace stilts::app
+}  // namespace stilts
