@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -55,9 +56,20 @@ std::vector<float> FramePeaks(const platform::WavFile& w) {
   return out;
 }
 
+// Sign changes per second over two frames from the start of frame f: a rough
+// pitch of the loudest sound there.
+double Crossings(const platform::WavFile& w, int64_t f) {
+  const size_t from = static_cast<size_t>(f - 1) * kPerFrame, to = from + 2 * kPerFrame;
+  int n = 0;
+  for (size_t i = from + 1; i < to && i < w.samples.size(); ++i)
+    if ((w.samples[i - 1] < 0) != (w.samples[i] < 0)) ++n;
+  return n / (2.0 * 2 * kPerFrame / 48000.0);
+}
+
 // Frames on which the game changed in a way that makes a sound.
 struct Moments {
   std::set<int64_t> pickUps, finishSteps, any;
+  std::map<int64_t, int> heightAt, stepAt;  // column height / steps reached at that frame
 };
 
 struct Heard {
@@ -85,8 +97,14 @@ Heard PlayAndListen(Options o, const fs::path& wav) {
     const int nowCubes = gc && gc->BlockListRight ? gc->BlockListRight->GetCubeNum() : -1;
     const int nowSteps = gc ? gc->GameWinCount : 0;
     const int nowCoins = GameUI::GetCoin();
-    if (cubes >= 0 && nowCubes > cubes) h.moments.pickUps.insert(f);
-    if (nowSteps > steps) h.moments.finishSteps.insert(f);
+    if (cubes >= 0 && nowCubes > cubes) {
+      h.moments.pickUps.insert(f);
+      h.moments.heightAt[f] = nowCubes;
+    }
+    if (nowSteps > steps) {
+      h.moments.finishSteps.insert(f);
+      h.moments.stepAt[f] = nowSteps;
+    }
     if ((cubes >= 0 && nowCubes != cubes) || nowSteps != steps || nowCoins != coins ||
         s.Result().outcome != outcome)
       h.moments.any.insert(f);
@@ -130,6 +148,22 @@ TEST(Sound, ABotWinIsHeardAndItsLoudMomentsAreItsPickUpsAndFinishSteps) {
     EXPECT_TRUE(explained) << "loud frame " << f << " (" << h.peaks[i]
                            << ") with nothing happening";
   }
+
+  // Higher columns pick up higher, and each finish step sounds higher than the
+  // one before (a semitone per cube or step, six semitones are a third more).
+  auto lowest = std::min_element(h.moments.heightAt.begin(), h.moments.heightAt.end(),
+                                 [](auto& a, auto& b) { return a.second < b.second; });
+  auto highest = std::max_element(h.moments.heightAt.begin(), h.moments.heightAt.end(),
+                                  [](auto& a, auto& b) { return a.second < b.second; });
+  ASSERT_GE(highest->second - lowest->second, 5) << "the level should grow the columns";
+  EXPECT_GT(Crossings(h.wav, highest->first), 1.25 * Crossings(h.wav, lowest->first))
+      << "pick-up at height " << lowest->second << " and at " << highest->second;
+  const auto firstStep = h.moments.stepAt.begin();
+  // The step reached with one cube left plays the win instead.
+  const auto lastStep = std::prev(h.moments.stepAt.end(), 2);
+  ASSERT_GE(lastStep->second - firstStep->second, 5);
+  EXPECT_GT(Crossings(h.wav, lastStep->first), 1.25 * Crossings(h.wav, firstStep->first))
+      << "finish step " << firstStep->second << " and " << lastStep->second;
 
   // Running between the pick-ups is heard too, quietly: the footsteps.
   const int64_t first = *h.moments.pickUps.begin(), second = *std::next(h.moments.pickUps.begin());
