@@ -5,16 +5,18 @@
 #   scripts/scale-content.sh 10000 /tmp/stilts-10k
 #   build/stilts --headless --autoplay --level 1 --content-dir /tmp/stilts-10k
 # The benchmarks in bench/ write the same track (bench/GameBench.cpp, GeneratedContent).
+# A third argument names the content folder to copy (default: this checkout's).
 set -euo pipefail
-if [ $# -ne 2 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
-  echo "usage: $0 CUBES OUTDIR" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
+  echo "usage: $0 CUBES OUTDIR [CONTENT]" >&2
   exit 2
 fi
 cubes=$1
 out=$2
 here="$(cd "$(dirname "$0")/.." && pwd)"
+from=${3:-$here/content}
 mkdir -p "$out"
-cp -R "$here/content/." "$out/"
+cp -R "$from/." "$out/"
 {
   echo "# generated: about $cubes cubes"
   echo "road 6"

@@ -331,18 +331,24 @@ void TrackGenerator::Register() {
         for (const Json& desc : TrackNodes(params)) platform::SceneFile::BuildNode(desc, node, ctx);
       },
       [](const Json& params, platform::LoadContext& ctx) {
-        // Every piece once: each cube prefab, and the road, water, turn and
-        // finish nodes the generator writes out itself.
-        std::set<std::string> prefabs;
+        // Every kind of piece once: each cube prefab, and each kind of node the
+        // generator writes out itself (road, tile, water, turn, step: known by
+        // its components; its numbers come from the checked track).
+        std::set<std::string> seen;
         std::function<void(const Json&)> check = [&](const Json& desc) {
           if (desc.contains("include")) {
-            if (prefabs.insert(desc["include"].dump()).second)
+            if (seen.insert(desc["include"].dump()).second)
               platform::SceneFile::CheckNode(desc, ctx);
             return;
           }
-          Json own = desc;
-          own.erase("children");
-          platform::SceneFile::CheckNode(own, ctx);
+          std::string kind = desc.value("layer", "");
+          if (desc.contains("components"))
+            for (const Json& c : desc["components"]) kind += "/" + c.value("type", "");
+          if (seen.insert(kind).second) {
+            Json own = desc;
+            own.erase("children");
+            platform::SceneFile::CheckNode(own, ctx);
+          }
           if (desc.contains("children"))
             for (const Json& child : desc["children"]) check(child);
         };

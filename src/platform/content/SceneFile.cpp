@@ -1,6 +1,7 @@
 #include "platform/content/SceneFile.h"
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/core/Layers.h"
@@ -8,8 +9,8 @@
 #include "platform/services/BoundedFile.h"
 #include "platform/services/Error.h"
 #include "platform/services/JsonLimits.h"
-#include "platform/services/QuotedText.h"
 #include "platform/services/Log.h"
+#include "platform/services/QuotedText.h"
 
 namespace platform {
 
@@ -153,6 +154,15 @@ class Loader : public LoadContext {
   }
   Scene& GetScene() { return scene_; }
   void SetCurrent(Node* n) { current_ = n; }
+  // A loader of nodes built aside (CheckNode), kept for the whole load so that
+  // its include files are read once.
+  Loader& Probe() {
+    if (!probe_) {
+      aside_ = std::make_unique<Scene>("<check>", -1);
+      probe_ = std::make_unique<Loader>(file_, *aside_, contentDir_);
+    }
+    return *probe_;
+  }
   const std::string& File() const { return file_; }
   const std::filesystem::path& ContentDirectory() const { return contentDir_; }
 
@@ -175,6 +185,8 @@ class Loader : public LoadContext {
   std::map<std::string, Json> includes_;  // expanded include files of this load
   Node* current_ = nullptr;
   size_t nodes_ = 0;
+  std::unique_ptr<Scene> aside_;  // before probe_: outlives it
+  std::unique_ptr<Loader> probe_;
 };
 
 Json ParseJson(const std::string& text, const std::string& shownAs) {
@@ -469,11 +481,12 @@ void SceneFile::BuildFromText(const std::string& text, const std::string& name, 
 void SceneFile::CheckNode(const Json& desc, LoadContext& ctx) {
   auto* loader = dynamic_cast<Loader*>(&ctx);
   if (!loader) throw Error("SceneFile::CheckNode needs the scene loader's context");
-  Scene aside("<check>", -1);
-  Loader probe(loader->File(), aside, loader->ContentDirectory());
+  Loader& probe = loader->Probe();
   probe.Push(loader->Place());
   probe.Push("<generated>");
   probe.BuildNode(desc, nullptr);
+  probe.Pop();
+  probe.Pop();
 }
 
 Node* SceneFile::BuildNode(const Json& desc, Node* parent, LoadContext& ctx) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace platform {
 
@@ -23,25 +24,36 @@ struct LogState {
     size_t at;    // offset of the text in `text`
     size_t size;  // bytes of text
   };
-  std::vector<Entry> entries;  // ring of `limit` slots
-  size_t first = 0;            // oldest entry
+  // Left uninitialised (never read before written), so that a large sink costs
+  // no page until lines fill it.
+  std::unique_ptr<Entry[]> entries;  // ring of `slots` entries
+  size_t slots = 0;
+  size_t first = 0;  // oldest entry
   size_t count = 0;
-  std::vector<char> text;  // ring of text
-  size_t write = 0;        // where the next text begins
+  std::unique_ptr<char[]> text;  // ring of text
+  size_t textSize = 0;
+  size_t write = 0;  // where the next text begins
   bool echo = true;
   size_t limit = 20000;
   std::vector<LogLine> copy;  // what Lines() hands out
 
   void Make() {
-    entries.assign(limit, Entry{});
-    text.assign(std::max(kMinTextBytes, limit * kBytesPerLine), '\0');
+    slots = limit;
+    entries.reset(new Entry[slots]);
+    textSize = std::max(kMinTextBytes, limit * kBytesPerLine);
+    text.reset(new char[textSize]);
     first = count = write = 0;
   }
-  Entry& At(size_t i) { return entries[(first + i) % entries.size()]; }
-  const Entry& At(size_t i) const { return entries[(first + i) % entries.size()]; }
-  std::string_view TextOf(const Entry& e) const { return {text.data() + e.at, e.size}; }
+  void Drop() {
+    entries.reset();
+    text.reset();
+    slots = textSize = first = count = write = 0;
+  }
+  Entry& At(size_t i) { return entries[(first + i) % slots]; }
+  const Entry& At(size_t i) const { return entries[(first + i) % slots]; }
+  std::string_view TextOf(const Entry& e) const { return {text.get() + e.at, e.size}; }
   void DropOldest() {
-    first = (first + 1) % entries.size();
+    first = (first + 1) % slots;
     --count;
   }
   // Texts lie in the ring in the order of their lines, so the oldest line
@@ -58,18 +70,18 @@ struct LogState {
     }
   }
   void Add(LogLevel level, std::string_view t) {
-    if (entries.size() != limit) Make();
-    size_t n = std::min(t.size(), text.size());
-    if (write + n > text.size()) {
+    if (slots != limit) Make();
+    size_t n = std::min(t.size(), textSize);
+    if (write + n > textSize) {
       // Texts never wrap: the room left at the back goes with the lines in
       // it, and the text starts again at the front.
-      FreeText(write, text.size() - write);
+      FreeText(write, textSize - write);
       write = 0;
     }
     FreeText(write, n);
-    if (count == entries.size()) DropOldest();
-    std::memcpy(text.data() + write, t.data(), n);
-    entries[(first + count) % entries.size()] = {level, write, n};
+    if (count == slots) DropOldest();
+    if (n > 0) std::memcpy(text.get() + write, t.data(), n);
+    entries[(first + count) % slots] = {level, write, n};
     ++count;
     write += n;
   }
@@ -145,9 +157,7 @@ void Log::SetSinkLimit(size_t maxLines) {
   if (kept.size() > maxLines)
     kept.erase(kept.begin(), kept.begin() + static_cast<long>(kept.size() - maxLines));
   s.limit = maxLines;
-  s.entries.clear();
-  s.text.clear();
-  s.first = s.count = s.write = 0;
+  s.Drop();
   s.copy.clear();
   if (maxLines == 0) return;
   s.Make();
