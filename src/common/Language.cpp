@@ -1,10 +1,16 @@
 #include "common/Language.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
 
 #include "common/StringExtensions.h"
 #include "platform/core/Node.h"
+#include "platform/core/Runtime.h"
 #include "platform/services/Device.h"
+#include "platform/services/Error.h"
 #include "platform/services/Log.h"
 #include "platform/services/Store.h"
 #include "platform/widgets/Text.h"
@@ -71,6 +77,52 @@ const std::vector<Language::Entry> Language::LanguageDictionary = {
     {"Setup", {"设置"}},
 };
 const std::vector<int> Language::LanguageList = {kChinese};
+
+namespace {
+
+std::vector<Language::Entry> ReadPhrases(const std::filesystem::path& file) {
+  std::vector<Language::Entry> out;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return out;  // no table: only the built-in phrases
+  const std::string shown = "phrases.json";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw platform::Error(shown + ": cannot open the file");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (doc.is_discarded()) throw platform::Error(shown + ": not valid JSON");
+  if (!doc.is_object() || !doc.contains("phrases") || !doc["phrases"].is_array())
+    throw platform::Error(shown + ": expected an object with a \"phrases\" list");
+  const auto& list = doc["phrases"];
+  for (size_t i = 0; i < list.size(); ++i) {
+    const auto& p = list[i];
+    const std::string at = shown + ": phrases[" + std::to_string(i) + "]";
+    if (!p.is_object() || !p.contains("en") || !p["en"].is_string() || !p.contains("zh") ||
+        !p["zh"].is_string())
+      throw platform::Error(at + ": expected {\"en\": TEXT, \"zh\": TEXT}");
+    if (p["en"].get<std::string>().empty() || p["zh"].get<std::string>().empty())
+      throw platform::Error(at + ": an empty text");
+    out.push_back({p["en"].get<std::string>(), {p["zh"].get<std::string>()}});
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::vector<Language::Entry>& Language::ContentPhrases() {
+  static std::filesystem::path loadedFrom;
+  static bool loaded = false;
+  static std::vector<Entry> phrases;
+  const std::filesystem::path dir = platform::Runtime::Exists()
+                                        ? platform::Runtime::Current().ContentDir()
+                                        : std::filesystem::path{};
+  if (!loaded || dir != loadedFrom) {
+    phrases.clear();
+    loaded = true;
+    loadedFrom = dir;
+    if (!dir.empty()) phrases = ReadPhrases(dir / "phrases.json");
+  }
+  return phrases;
+}
 const std::vector<Language::Callback>& Language::CallbackList = Callbacks();
 
 bool Language::IsChinese() {
@@ -112,6 +164,17 @@ bool Language::Compare(const std::string& key, const std::string& str, int& begi
   return true;
 }
 
+namespace {
+// Equal as whole texts, ignoring case.
+bool SameText(const std::string& x, const std::string& y) {
+  std::u16string& a = Scratch16(0);
+  std::u16string& b = Scratch16(1);
+  StringExtensions::ToUtf16(x, a);
+  StringExtensions::ToUtf16(y, b);
+  return StringExtensions::EqualsIgnoreCase(a, b);
+}
+}  // namespace
+
 bool Language::FindLanguage(const std::string& key, bool allMatch,
                             const std::vector<std::string>*& languageList,
                             const std::string*& english, int& begin, int& end) {
@@ -121,16 +184,24 @@ bool Language::FindLanguage(const std::string& key, bool allMatch,
     if (allMatch) {
       begin = -1;
       end = -1;
-      std::u16string& a = Scratch16(0);
-      std::u16string& b = Scratch16(1);
-      StringExtensions::ToUtf16(key, a);
-      StringExtensions::ToUtf16(entry.first, b);
-      if (StringExtensions::EqualsIgnoreCase(a, b)) return true;
+      if (SameText(key, entry.first)) return true;
     } else {
       if (Compare(key, entry.first, begin, end)) return true;
       for (const auto& t : entry.second)
         if (Compare(key, t, begin, end)) return true;
     }
+  }
+  // The content's phrases are whole labels ("On", "Use"...), never parts of one:
+  // the whole text equals the English or, unless allMatch, a translation.
+  for (const auto& entry : ContentPhrases()) {
+    english = &entry.first;
+    languageList = &entry.second;
+    begin = -1;
+    end = -1;
+    if (SameText(key, entry.first)) return true;
+    if (!allMatch)
+      for (const auto& t : entry.second)
+        if (SameText(key, t)) return true;
   }
   languageList = nullptr;
   english = nullptr;

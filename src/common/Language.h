@@ -25,6 +25,10 @@ class Language : public platform::Component {
   // English phrase -> translations, one per LanguageList code; walked in order.
   static const std::vector<Entry> LanguageDictionary;
   static const std::vector<int> LanguageList;
+  // The screens' other texts, from the content's phrases.json ({"phrases": [{"en", "zh"}]}),
+  // walked after the built-in table; read when first needed and again for another
+  // content folder. Throws platform::Error naming the file when it is damaged.
+  static const std::vector<Entry>& ContentPhrases();
   static const std::vector<Callback>& CallbackList;
 
   // Translate only labels whose whole text is a phrase.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/AdScreenText.h"
 #include "app/gfx/GlApi.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
@@ -289,12 +290,11 @@ void ImGuiOverlay::DrawAd(ImDrawList* dl, int width, int height) {
     ImVec2 ext = font_->CalcTextSizeA(size, 1e9f, 0, t.c_str());
     dl->AddText(font_, size, {(w - ext.x) / 2, y}, col, t.c_str());
   };
-  centred("AD", 90 * s, h * 0.34f, IM_COL32(255, 210, 60, 255));
-  centred(ad->kind, 34 * s, h * 0.47f, IM_COL32(255, 255, 255, 255));
-  centred(ad->network, 24 * s, h * 0.52f, IM_COL32(190, 200, 230, 255));
-  int left = static_cast<int>(std::ceil(ad->Remaining()));
-  centred(left > 0 ? std::to_string(left) + " s" : "You can close the ad now", 26 * s, h * 0.565f,
-          IM_COL32(190, 200, 230, 255));
+  const AdScreenText text = AdScreenText::For(*ad);
+  centred(text.title, 90 * s, h * 0.34f, IM_COL32(255, 210, 60, 255));
+  centred(text.kind, 34 * s, h * 0.47f, IM_COL32(255, 255, 255, 255));
+  centred(text.network, 24 * s, h * 0.52f, IM_COL32(190, 200, 230, 255));
+  centred(text.countdown, 26 * s, h * 0.565f, IM_COL32(190, 200, 230, 255));
   closeW_ = closeH_ = 64 * s;
   closeX_ = w - closeW_ - 20 * s;
   closeY_ = 20 * s;
@@ -322,8 +322,9 @@ void ImGuiOverlay::Draw(int width, int height) {
         if (static_cast<const Widget*>(c)->GetLook() == Widget::Look::Text)
           CodePoints(static_cast<const Text*>(c)->text, glyphs_, changed);
   if (const AdDisplay::Shown* ad = AdDisplay::Current()) {
-    CodePoints(ad->kind, glyphs_, changed);
-    CodePoints(ad->network, glyphs_, changed);
+    const AdScreenText text = AdScreenText::For(*ad);
+    for (const std::string* t : {&text.title, &text.kind, &text.network, &text.countdown})
+      CodePoints(*t, glyphs_, changed);
   }
   if (changed) RebuildFont();
 
