@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds out of tree and runs every test: the normal
 # build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short run of every fuzz target. Any failure or sanitizer finding fails.
+# a short run of every fuzz target, and the browser version in a real browser.
+# Any failure or sanitizer finding fails.
 # The normal build is the Release one a packager makes, with warnings as errors.
 #   STILTS_QUICK=1 ./test.sh   runs the normal build's tests only.
 set -euo pipefail
@@ -16,6 +17,12 @@ cmake --build build -j"$JOBS"
 (cd build && ctest --output-on-failure -j"$JOBS")
 
 if [ "${STILTS_QUICK:-0}" = "1" ]; then exit 0; fi
+
+# STILTS_WEB=0 leaves the browser part out.
+if [ "${STILTS_WEB:-1}" = "1" ]; then
+  echo "== build the browser version and test it in Chromium"
+  web/test.sh
+fi
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

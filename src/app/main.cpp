@@ -125,6 +125,10 @@ class WindowedRun {
         std::cerr << "stilts: " << why << std::endl;
     }
     window_->Swap();
+#ifdef __EMSCRIPTEN__
+    // When the page showed its first picture (read by the browser test).
+    if (session_->Frames() == 1) EM_ASM(Module.stiltsFirstFrameAt = performance.now());
+#endif
     if (o_.frames && session_->Frames() >= *o_.frames) return Finish();
     return true;
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "app/gfx/GlApi.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Log.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/ParticleEmitter.h"
@@ -30,6 +32,12 @@ ImU32 Col(Color c, float alphaScale = 1) {
                   static_cast<int>(std::clamp(c.g, 0.f, 1.f) * 255),
                   static_cast<int>(std::clamp(c.b, 0.f, 1.f) * 255),
                   static_cast<int>(std::clamp(c.a * alphaScale, 0.f, 1.f) * 255));
+}
+
+std::string Hex(unsigned cp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04X", cp);
+  return buf;
 }
 
 // Code points of a UTF-8 text (bad bytes are skipped).
@@ -210,8 +218,15 @@ void ImGuiOverlay::RebuildFont() {
     cfg.OversampleV = 1;
     font_ = io.Fonts->AddFontFromFileTTF(kFontPath, kAtlasSize, &cfg, ranges.Data);
   }
+  bool fromFile = font_ != nullptr;
   if (!font_) font_ = io.Fonts->AddFontDefault();
   io.Fonts->Build();
+  // A text the font cannot show would come out as '?': say which character
+  // (the browser's font holds only the glyphs found in the game's texts).
+  if (fromFile)
+    for (unsigned cp : glyphs_)
+      if (!font_->FindGlyphNoFallback(static_cast<ImWchar>(cp)) && missing_.insert(cp).second)
+        Log::Warning("font: no glyph for U+" + Hex(cp) + " in " + std::string(kFontPath));
   ImGui_ImplOpenGL3_DestroyFontsTexture();
   ImGui_ImplOpenGL3_CreateFontsTexture();
 }

@@ -44,6 +44,7 @@ class ImGuiOverlay {
   ImFont* font_ = nullptr;
   bool haveFile_ = false;
   std::set<unsigned> glyphs_;
+  std::set<unsigned> missing_;  // reported once each
   float closeX_ = 0, closeY_ = 0, closeW_ = 0, closeH_ = 0;
   bool closeShown_ = false;
 };
