@@ -11,13 +11,6 @@ namespace stilts {
 
 using platform::Log;
 
-namespace {
-
-// Made at start-up and kept across scene loads for its storage.
-std::string g_line = TextFormat::Reserved(64);
-
-}  // namespace
-
 void RewardedVideoUI::Start() {
   for (auto& btn : BtnRewardAds) {
     if (!btn) {
@@ -70,7 +63,7 @@ void RewardedVideoUI::UpdateButton() {
       Log::Error("");
       continue;
     }
-    std::string& line = g_line;
+    std::string& line = line_;
     line.assign("UpdateButton ");
     line += btn->GetNode()->Name();
     Log::Info(line);

@@ -12,6 +12,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 #include "platform/widgets/Button.h"
+#include "util/TextFormat.h"
 
 namespace stilts {
 
@@ -33,6 +34,7 @@ class RewardedVideoUI : public platform::Component {
  private:
   static int64_t CoinForLevel(int32_t level);
   platform::Routine CheckAds();
+  std::string line_ = TextFormat::Reserved(64);  // the log line, kept for its storage
 };
 
 }  // namespace stilts

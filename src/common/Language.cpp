@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/StringExtensions.h"
+#include "common/TextScratch.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Device.h"
@@ -33,29 +34,9 @@ std::vector<Language::Callback>& Callbacks() {
   return list;
 }
 
-std::u16string Reserved16(size_t capacity) {
-  std::u16string s;
-  s.reserve(capacity);
-  return s;
-}
-
-// The UTF-16 forms of the two texts being compared, and a spliced translation:
-// kept between calls for their storage, and made at start-up (only the game
-// thread translates) so the first screen shown during play does not allocate them.
-std::u16string g_scratch16[2] = {Reserved16(64), Reserved16(64)};
-std::string g_spliced = [] {
-  std::string s;
-  s.reserve(64);
-  return s;
-}();
-
-std::u16string& Scratch16(int which) {
-  return g_scratch16[which];
-}
-
 // key with its units [begin, end) replaced by `with`, into out.
 void Splice(const std::string& key, int begin, int end, const std::string& with, std::string& out) {
-  std::u16string& k = Scratch16(0);
+  std::u16string& k = TextScratch::Get().key;
   StringExtensions::ToUtf16(key, k);
   const std::u16string_view units(k);
   const auto b = static_cast<size_t>(begin);
@@ -149,8 +130,8 @@ void Language::StaticChangeLanguage(int language) {
 
 bool Language::Compare(const std::string& key, const std::string& str, int& begin, int& end) {
   // Contains with the invariant culture ignoring case is this same search.
-  std::u16string& hay = Scratch16(0);
-  std::u16string& needle = Scratch16(1);
+  std::u16string& hay = TextScratch::Get().key;
+  std::u16string& needle = TextScratch::Get().other;
   StringExtensions::ToUtf16(key, hay);
   StringExtensions::ToUtf16(str, needle);
   const int at = StringExtensions::IndexOf(hay, needle, true);
@@ -167,8 +148,8 @@ bool Language::Compare(const std::string& key, const std::string& str, int& begi
 namespace {
 // Equal as whole texts, ignoring case.
 bool SameText(const std::string& x, const std::string& y) {
-  std::u16string& a = Scratch16(0);
-  std::u16string& b = Scratch16(1);
+  std::u16string& a = TextScratch::Get().key;
+  std::u16string& b = TextScratch::Get().other;
   StringExtensions::ToUtf16(x, a);
   StringExtensions::ToUtf16(y, b);
   return StringExtensions::EqualsIgnoreCase(a, b);
@@ -255,7 +236,7 @@ void Language::OnTextUpdate() {
   auto* label = GetNode() ? GetNode()->GetComponent<platform::Text>() : nullptr;
   if (!label) return;
   // Compared in place: a label already in the right language costs no copy.
-  const std::string* result = Translate(label->GetText(), AllMatch, g_spliced);
+  const std::string* result = Translate(label->GetText(), AllMatch, TextScratch::Get().spliced);
   if (*result != label->GetText()) label->SetText(*result);
 }
 

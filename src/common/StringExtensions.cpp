@@ -2,23 +2,13 @@
 
 #include <cstdint>
 
+#include "common/TextScratch.h"
+
 namespace stilts {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-std::u16string Reserved16(size_t capacity) {
-  std::u16string s;
-  s.reserve(capacity);
-  return s;
-}
-
-// The two texts of Contains in UTF-16, kept between calls for their storage and made
-// at start-up (texts are compared on the game thread only; nothing in Contains calls
-// back into it).
-std::u16string g_hay = Reserved16(64);
-std::u16string g_needle = Reserved16(64);
 
 // Decodes one code point at i, advancing i; malformed bytes read as U+FFFD.
 char32_t DecodeUtf8(std::string_view s, size_t& i) {
@@ -187,11 +177,17 @@ bool StringExtensions::Contains(std::string_view str, std::optional<std::string_
     default:
       return false;
   }
-  std::u16string& hay = g_hay;
-  std::u16string& needle = g_needle;
+  std::u16string& hay = TextScratch::Get().hay;
+  std::u16string& needle = TextScratch::Get().needle;
   ToUtf16(str, hay);
   ToUtf16(*substring, needle);
   return IndexOf(hay, needle, ignoreCase) >= 0;
+}
+
+std::u16string StringExtensions::Reserved16(size_t capacity) {
+  std::u16string s;
+  s.reserve(capacity);
+  return s;
 }
 
 }  // namespace stilts

@@ -36,6 +36,8 @@ class StringExtensions {
   // First position of needle in hay (16-bit units), or -1.
   static int IndexOf(std::u16string_view hay, std::u16string_view needle, bool ignoreCase);
   static bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
+  // An empty string with room for capacity units (buffers kept for their storage).
+  static std::u16string Reserved16(size_t capacity);
 };
 
 }  // namespace stilts

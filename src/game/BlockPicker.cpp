@@ -65,12 +65,6 @@ void SortByHeight(std::vector<BlockData*>& list) {
   }
 }
 
-// Made at start-up and kept across scene loads, so play never grows them: the
-// ground line, and the lists gathered by pick-ups and obstacles (both feet share
-// the pool; each lease is a vector of its own).
-std::string g_groundLine = TextFormat::Reserved(128);
-ScratchPool<BlockData*> g_lists(32, 4);
-
 void PlayDown() {
   if (auto* m = PlayerMover::inst.Get()) m->PlayDownAnim();
 }
@@ -200,9 +194,9 @@ void BlockPicker::PushItem(BlockData* block) {
   if (!block) return;
   GameControl* gc = GameControl::Inst.Get();
   if (!gc) return;
-  auto leftLease = g_lists.Take();
-  auto rightLease = g_lists.Take();
-  auto compsLease = g_lists.Take();
+  auto leftLease = lists_.Take();
+  auto rightLease = lists_.Take();
+  auto compsLease = lists_.Take();
   std::vector<BlockData*>& left = *leftLease;
   std::vector<BlockData*>& right = *rightLease;
   std::vector<BlockData*>& comps = *compsLease;
@@ -272,7 +266,7 @@ int BlockPicker::CollideObstacle(BlockData* block) {
   Node* parent = block->GetNode()->Parent();
   if (!parent) return block->CubeNum;
 
-  auto lease = g_lists.Take();
+  auto lease = lists_.Take();
   std::vector<BlockData*>& list = *lease;
   parent->GetComponentsInChildren(list);
   SortByHeight(list);
@@ -341,7 +335,7 @@ void BlockPicker::CheckGround() {
     if (!platform::Physics::Raycast(origin, kDown, hit)) continue;
     if (hit.node->Layer() == water || !(hit.distance < 10.0f)) continue;
     if (!_offTheGround) return;
-    std::string& line = g_groundLine;
+    std::string& line = groundLine_;
     line.assign("On the ground");
     TextFormat::AppendInt(line, i);
     line += ' ';

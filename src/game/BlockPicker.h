@@ -10,6 +10,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/math/Math.h"
+#include "util/ScratchPool.h"
+#include "util/TextFormat.h"
 
 namespace platform {
 class Collider;
@@ -57,6 +59,11 @@ class BlockPicker : public platform::Component {
 
   bool _offTheGround = false;
   platform::Vec3 _preCheckGround{0, 0, 0};
+  // Made with the component and kept for their storage, so play never grows
+  // them: the ground line, and the lists gathered by pick-ups and obstacles
+  // (each lease is a vector of its own).
+  std::string groundLine_ = TextFormat::Reserved(128);
+  ScratchPool<BlockData*> lists_{32, 4};
 };
 
 }  // namespace stilts

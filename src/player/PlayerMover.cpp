@@ -19,14 +19,10 @@ constexpr float kTurnDuration = 1.5f;
 constexpr int32_t kTurnSegments = 30;
 
 // The turn's curve; the path tween copies it, so this only keeps its storage.
-std::vector<Vec3> g_turnPoints = [] {
-  std::vector<Vec3> v;
-  v.reserve(kTurnSegments);
-  return v;
-}();
 }  // namespace
 
 void PlayerMover::Awake() {
+  turnPoints_.reserve(kTurnSegments);
   inst = this;
 }
 
@@ -82,8 +78,8 @@ void PlayerMover::PlayerRotateY(Vec3 rotate, Vec3 targetPos, Vec3 controlPoint) 
         if (self) self->onRotate = false;
       });
   onRotate = true;
-  BezierUtils::GetBeizerList(n->Position(), controlPoint, targetPos, kTurnSegments, g_turnPoints);
-  platform::Tweens::Path(n, g_turnPoints, kTurnDuration).SetEase(platform::Ease::Linear);
+  BezierUtils::GetBeizerList(n->Position(), controlPoint, targetPos, kTurnSegments, turnPoints_);
+  platform::Tweens::Path(n, turnPoints_, kTurnDuration).SetEase(platform::Ease::Linear);
 }
 
 void PlayerMover::OnMove2End() {

@@ -2,6 +2,8 @@
 // from the first touch, and carries it through turns.
 #pragma once
 
+#include <vector>
+
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -45,6 +47,7 @@ class PlayerMover : public platform::Component {
   void MovingProcess();
 
   bool onRotate = false;
+  std::vector<platform::Vec3> turnPoints_;  // a turn's path, kept for its storage
 };
 
 }  // namespace stilts

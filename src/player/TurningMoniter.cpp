@@ -11,15 +11,8 @@
 
 namespace stilts {
 
-namespace {
-
-// Made at start-up and kept across scene loads for its storage.
-std::string g_line = TextFormat::Reserved(64);
-
-}  // namespace
-
 void TurningMoniter::OnTriggerEnter(platform::Collider& other) {
-  std::string& line = g_line;
+  std::string& line = line_;
   line.assign("TurningMoniter  ");
   line += other.GetNode()->Name();
   platform::Log::Info(line);

@@ -5,6 +5,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/math/Math.h"
+#include "util/TextFormat.h"
 
 namespace platform {
 class Node;
@@ -25,6 +26,7 @@ class TurningMoniter : public platform::Component {
 
  private:
   void PlayerRotates();
+  std::string line_ = TextFormat::Reserved(64);  // the log line, kept for its storage
 };
 
 }  // namespace stilts

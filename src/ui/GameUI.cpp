@@ -34,7 +34,6 @@ constexpr const char* kCoinKey = "0Coin";
 constexpr int64_t kMaxCoin = std::numeric_limits<int32_t>::max();
 
 // Made at start-up and kept across scene loads for its storage.
-std::string g_rewardLine = TextFormat::Reserved(96);
 
 int32_t ClampToInt32(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -172,6 +171,9 @@ std::string GameUI::FormatNumber(int64_t num) {
   return std::to_string(num);
 }
 
+// Made at start-up, kept for its storage (the reward is worked out on the static side).
+std::string GameUI::rewardLine_ = TextFormat::Reserved(96);
+
 float GameUI::GetGameRewardCoin(bool win) {
   int64_t times = GameControl::Inst ? GameControl::Inst->GameWinCount : 0;
   if (times == 13) times = 20;
@@ -179,7 +181,7 @@ float GameUI::GetGameRewardCoin(bool win) {
   if (win) level += times;
   // 64-bit: a huge stored level must not wrap into a negative reward.
   const int64_t coin = level * 10;
-  std::string& line = g_rewardLine;
+  std::string& line = rewardLine_;
   line.assign("GetGameRewardCoin Level ");
   TextFormat::AppendInt(line, GetLevel());
   line += "  Win ";

@@ -66,6 +66,7 @@ class GameUI : public platform::Component {
  private:
   platform::Routine ClearCoinFlagLater();
   platform::Ref<platform::Text> _coin;
+  static std::string rewardLine_;  // GetGameRewardCoin's log line
 };
 
 }  // namespace stilts
