@@ -4,6 +4,9 @@
 // names one tween for good: once the tween has ended, killing it does nothing.
 // A tween linked to an object (the node it moves, or the component that owns
 // its setter) ends silently when that object is gone.
+//
+// Module anim (tweens, animator, IK): stands on content and core; never includes
+// physics, widgets or audio.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // end drains, through a sound device in the window or into a WAV file
 // headless. While no output is open, plays are dropped, so a headless run
 // without sound costs nothing and queues nothing.
+//
+// Module audio: stands on content and core; never includes physics, anim or
+// widgets.
 #pragma once
 
 #include "platform/audio/Mixer.h"

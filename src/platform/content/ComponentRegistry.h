@@ -11,6 +11,9 @@
 // Field types: bool, integers, float, double, std::string, Vec2, Vec3, Color, enums (number
 // or registered name), Ref<Node>, Ref<component>, records with a static Describe(RecordType&),
 // and std::vector of any of these.
+//
+// Module content (registry, scene files): stands on core; never includes physics,
+// anim, widgets or audio, whose types register themselves here.
 #pragma once
 
 #include <functional>

@@ -5,6 +5,9 @@
 //   waiting for the next frame or for seconds; tweens; animation clips; IK;
 //   LateUpdate; end of frame (destruction, a requested scene load).
 // Drawing is the front end's business, after Frame() returns.
+//
+// Module core: stands on services and math; reaches the folders above it only
+// through RuntimeHooks, never by including them.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,8 @@
 // Small value types of the host: vectors, rotations and 4x4 matrices.
 // World y is up, +z is forward, +x is right; rotations from Euler angles in
 // degrees apply z, then x, then y, as the game's content expects.
+//
+// Module math: the bottom layer; includes nothing of the host.
 #pragma once
 
 #include <cmath>

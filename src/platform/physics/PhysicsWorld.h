@@ -24,6 +24,9 @@
 //   never tested against each other; an overlap they had goes on.
 // - Ray casts hit enabled colliders on active nodes in the mask's layers,
 //   triggers included, but not a box the ray starts inside.
+//
+// Module physics: stands on content and core (and Bullet); never includes anim,
+// widgets or audio.
 #pragma once
 
 #include <memory>

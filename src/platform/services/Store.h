@@ -8,6 +8,9 @@
 // FIFO, a device) is left alone, with a warning, and nothing is saved over it.
 // A save that fails is logged with the path and the reason and tried again on
 // the next change.
+//
+// Module services (store, log, time, clock, device, input, random source, file
+// reads): stands on math alone.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // anchors inside its parent widget's rectangle (or the screen). Layout is in
 // reference pixels of a 540 x 960 portrait screen, scaled to the real one.
 // Screen coordinates have their origin top-left, y down, like the pointer.
+//
+// Module widgets: stands on content and core; never includes physics, anim or
+// audio. The front end only draws them.
 #pragma once
 
 #include <vector>
