@@ -29,8 +29,8 @@ void PauseMenu::Update() {
 
 void PauseMenu::UpdateLabels() {
   chinese_ = Language::IsChinese();
-  if (auto* l = RestartLabel.Get()) l->SetText(chinese_ ? RestartTextChinese : RestartText);
-  if (auto* l = HomeLabel.Get()) l->SetText(chinese_ ? HomeTextChinese : HomeText);
+  if (auto* l = RestartLabel.Get()) l->SetText(Language::GetStr(RestartText, true));
+  if (auto* l = HomeLabel.Get()) l->SetText(Language::GetStr(HomeText, true));
 }
 
 void PauseMenu::OnRestart() {
@@ -59,9 +59,7 @@ void PauseMenu::Describe(platform::ComponentType<PauseMenu>& t) {
       .Field("RestartLabel", &PauseMenu::RestartLabel)
       .Field("HomeLabel", &PauseMenu::HomeLabel)
       .Field("RestartText", &PauseMenu::RestartText)
-      .Field("RestartTextChinese", &PauseMenu::RestartTextChinese)
       .Field("HomeText", &PauseMenu::HomeText)
-      .Field("HomeTextChinese", &PauseMenu::HomeTextChinese)
       .Field("HomeScene", &PauseMenu::HomeScene);
 }
 

@@ -24,10 +24,9 @@ class PauseMenu : public platform::Component {
   platform::Ref<platform::Button> Home;
   platform::Ref<platform::Text> RestartLabel;
   platform::Ref<platform::Text> HomeLabel;
+  // In English; shown in the player's language through the phrase table.
   std::string RestartText = "Restart level";
-  std::string RestartTextChinese = "重玩本关";
   std::string HomeText = "Home";
-  std::string HomeTextChinese = "主页";
   std::string HomeScene = "GameMission";
 
   void OnRestart();

@@ -139,9 +139,14 @@ void TutorialHand::Update() {
       const float x = spreading ? SmoothStep(t * 2) : 1 - SmoothStep((t - 0.5f) * 2);
       Place(Sweep * (x - 0.5f), 1, 1);
       if (auto* label = Label.Get()) {
-        const bool zh = Language::IsChinese();
-        label->text.assign(spreading ? (zh ? SpreadTextChinese : SpreadText)
-                                     : (zh ? CloseTextChinese : CloseText));
+        // Translated again only when the language changes.
+        const int language = Language::IsChinese() ? 6 : 10;
+        if (language != language_) {
+          language_ = language;
+          spread_ = Language::GetStr(SpreadText, true);
+          close_ = Language::GetStr(CloseText, true);
+        }
+        label->text.assign(spreading ? spread_ : close_);
       }
       break;
     }
@@ -166,9 +171,7 @@ void TutorialHand::Describe(platform::ComponentType<TutorialHand>& t) {
       .Field("Label", &TutorialHand::Label)
       .Field("Player", &TutorialHand::Player)
       .Field("SpreadText", &TutorialHand::SpreadText)
-      .Field("SpreadTextChinese", &TutorialHand::SpreadTextChinese)
       .Field("CloseText", &TutorialHand::CloseText)
-      .Field("CloseTextChinese", &TutorialHand::CloseTextChinese)
       .Field("Sweep", &TutorialHand::Sweep)
       .Field("Period", &TutorialHand::Period)
       .Field("PassBy", &TutorialHand::PassBy)

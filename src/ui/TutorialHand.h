@@ -28,10 +28,9 @@ class TutorialHand : public platform::Component {
   platform::Ref<platform::Widget> Hand;
   platform::Ref<platform::Text> Label;
   platform::Ref<platform::Node> Player;
+  // In English; shown in the player's language through the phrase table.
   std::string SpreadText = "Drag right to spread your legs";
-  std::string SpreadTextChinese = "向右拖动，张开双腿";
   std::string CloseText = "Drag left to close them";
-  std::string CloseTextChinese = "向左拖动，合拢双腿";
   float Sweep = 120;    // reference pixels the hand travels
   float Period = 1.8f;  // seconds of one spread and close
   float PassBy = 1.5f;  // units past the obstacle's far side that end the lesson
@@ -53,6 +52,8 @@ class TutorialHand : public platform::Component {
   void Place(float x, float scale, float alpha);
 
   platform::Ref<platform::Node> obstacle_;
+  std::string spread_, close_;  // the texts in the language they were made for
+  int language_ = 0;
   platform::Vec2 home_{};
   platform::Vec2 handSize_{};
   float clock_ = 0;

@@ -109,9 +109,8 @@ TEST(PauseMenuTest, LabelsFollowTheLanguage) {
   EXPECT_EQ(s.homeLabel->text, s.menu->HomeText);
   Language::StaticChangeLanguage(6);  // as the panel's language button does
   s.f.h.Step();
-  EXPECT_EQ(s.restartLabel->text, s.menu->RestartTextChinese);
-  EXPECT_EQ(s.homeLabel->text, s.menu->HomeTextChinese);
-  EXPECT_NE(s.menu->RestartText, s.menu->RestartTextChinese);
+  EXPECT_EQ(s.restartLabel->text, "重玩本关");
+  EXPECT_EQ(s.homeLabel->text, "主页");
 }
 
 }  // namespace

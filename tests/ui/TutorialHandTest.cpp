@@ -99,8 +99,8 @@ TEST(TutorialHandTest, ItSpeaksThePlayersLanguage) {
   bool spread = false, close = false;
   for (int i = 0; i < 60; ++i) {
     s.f.h.Step();
-    spread = spread || s.label->text == s.lesson->SpreadTextChinese;
-    close = close || s.label->text == s.lesson->CloseTextChinese;
+    spread = spread || s.label->text == "向右拖动，张开双腿";
+    close = close || s.label->text == "向左拖动，合拢双腿";
   }
   EXPECT_TRUE(spread);
   EXPECT_TRUE(close);
