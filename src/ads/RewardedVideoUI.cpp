@@ -32,7 +32,12 @@ void RewardedVideoUI::OnClick() {
   });
 }
 
+void RewardedVideoUI::Update() {
+  if (GetCoin() != _shownCoin) UpdateText();
+}
+
 void RewardedVideoUI::UpdateText() {
+  _shownCoin = GetCoin();
   if (ChangeCoinText.empty()) return;
   for (auto& btn : BtnRewardAds) {
     if (!btn) {

@@ -23,6 +23,8 @@ class RewardedVideoUI : public platform::Component {
   std::string ChangeCoinText;
 
   void Start() override;
+  // Rewrites the labels when the amount changes (the level moves on at a win).
+  void Update() override;
 
   void OnClick();
   void UpdateText();
@@ -33,6 +35,7 @@ class RewardedVideoUI : public platform::Component {
 
  private:
   static int64_t CoinForLevel(int32_t level);
+  int64_t _shownCoin = -1;  // the amount the labels show
   platform::Routine CheckAds();
   std::string line_ = TextFormat::Reserved(64);  // the log line, kept for its storage
 };

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/AutoplayBot.h"
+#include "app/FramePacer.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "app/InputScript.h"
@@ -89,6 +90,8 @@ class WindowedRun {
     last_ = SDL_GetPerformanceCounter();
     return true;
   }
+
+  int RefreshRate() const { return window_ ? window_->RefreshRate() : 0; }
 
   // One frame; false once the run is over (window closed, --frames reached).
   bool Step() {
@@ -169,8 +172,9 @@ int Windowed(const Options& o) {
 #else
   WindowedRun run(o);
   if (!run.Start()) return 1;
-  while (run.Step()) {
-  }
+  // Vsync may be off or ignored (software GL): sleep out the rest of each frame.
+  FramePacer pacer(run.RefreshRate());
+  while (run.Step()) pacer.Pace();
   return 0;
 #endif
 }

@@ -111,5 +111,23 @@ TEST(ScenePicture, APictureDrawnRightAfterAReloadIsTheStartedScene) {
   }
 }
 
+// The win advances the level before the win screen starts, and the video
+// button pays for the level then stored: its label says that amount.
+TEST(ScenePicture, TheWinScreensVideoButtonShowsWhatItPays) {
+  stilts::test::ScratchDir dir;
+  Options o = Headless(dir);
+  o.level = 1;
+  GameSession s(o);
+  AutoplayBot bot;
+  for (int i = 0; i < 3000 && !s.AttemptEnded(); ++i)
+    s.Frame(bot.Next(s.Rt()), GameSession::kFrameSeconds);
+  ASSERT_EQ(s.Result().outcome, "win");
+  s.Frame({}, GameSession::kFrameSeconds);
+  platform::Node* label = s.Rt().ActiveScene()->Find("Canvas/GameWin/btnVideo/txtCoin");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(GameUI::GetLevel(), 2);
+  EXPECT_EQ(label->GetComponent<platform::Text>()->text, "+300");
+}
+
 }  // namespace
 }  // namespace stilts::app

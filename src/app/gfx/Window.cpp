@@ -169,6 +169,13 @@ bool Window::Poll(FrameInput& in) {
   return open;
 }
 
+int Window::RefreshRate() const {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
 void Window::Swap() {
   SDL_GL_SwapWindow(window_);
 }

@@ -23,6 +23,8 @@ class Window {
   // Reads this frame's events into in; false once the window is closed.
   bool Poll(platform::FrameInput& in);
   void Swap();
+  // The display's refresh in Hz, 0 when it does not say.
+  int RefreshRate() const;
   int Width() const { return drawW_; }
   int Height() const { return drawH_; }
   void UpdateSize();
