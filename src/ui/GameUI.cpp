@@ -20,6 +20,7 @@
 #include "platform/services/Time.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
+#include "ui/GameoverUI.h"
 #include "ui/SelectSkinUI.h"
 #include "util/SceneManager1.h"
 #include "util/TextFormat.h"
@@ -213,6 +214,8 @@ void GameUI::Start() {
     });
   }
 
+  // A run that ended during the ad before a reward is paid now.
+  GameoverUI::PayPendingReward();
   if (platform::Node* coin = root->Find("Coin/Text")) _coin = coin->GetComponent<platform::Text>();
   // The balance from the first picture on, not only from the first fixed step.
   if (_coin) _coin->SetText(FormatNumber(GetCoin()));

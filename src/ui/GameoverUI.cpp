@@ -1,7 +1,10 @@
 #include "ui/GameoverUI.h"
 
+#include <algorithm>
+
 #include "ads/Ad.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Store.h"
 #include "platform/services/Time.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
@@ -23,8 +26,18 @@ void GameoverUI::Start() {
     Restart->AddListener([self] {
       if (self) self->OnRestart();
     });
-  if (Coin)
-    Coin->SetText(GameUI::FormatNumber(static_cast<int64_t>(GameUI::GetGameRewardCoin(Won()))));
+  if (Coin) {
+    _reward = static_cast<int64_t>(GameUI::GetGameRewardCoin(Won()));
+    Coin->SetText(GameUI::FormatNumber(_reward));
+  }
+}
+
+void GameoverUI::PayPendingReward() {
+  const int32_t pending = platform::Store::GetInt(kPendingCoinKey, 0);
+  if (pending <= 0) return;
+  // Paid before the key is cleared: an end between the two pays twice, never not at all.
+  GameUI::AddCoin(pending);
+  platform::Store::SetInt(kPendingCoinKey, 0);
 }
 
 void GameoverUI::OnRestart() {
@@ -33,9 +46,14 @@ void GameoverUI::OnRestart() {
     platform::Time::SetTimeScale(1);
     if (!self) return;
     self->RewardCoin(1);
+    platform::Store::SetInt(kPendingCoinKey, 0);
     self->LoadScene();
   });
   if (showing) {
+    // The level has moved on already: held in the store, the reward outlives a quit during the ad.
+    if (_reward < 0) _reward = static_cast<int64_t>(GameUI::GetGameRewardCoin(Won()));
+    platform::Store::SetInt(kPendingCoinKey, static_cast<int32_t>(std::min<int64_t>(
+                                                 std::max<int64_t>(_reward, 0), 2147483647)));
     platform::Time::SetTimeScale(0);
     return;
   }

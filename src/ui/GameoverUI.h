@@ -27,6 +27,15 @@ class GameoverUI : public platform::Component {
   void Start() override;
 
   static void Describe(platform::ComponentType<GameoverUI>& t);
+
+  // The store key of a reward held while the ad before it is on screen: a run
+  // that ends during that ad is paid at its next start (GameUI).
+  static constexpr const char* kPendingCoinKey = "pendingCoin";
+  // Pays a reward left pending by a run that ended during its ad.
+  static void PayPendingReward();
+
+ private:
+  int64_t _reward = -1;  // the reward shown, -1 before it is worked out
 };
 
 }  // namespace stilts
