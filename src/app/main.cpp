@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/AutoplayBot.h"
+#include "app/BackAction.h"
 #include "app/FramePacer.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
@@ -97,6 +98,10 @@ class WindowedRun {
   bool Step() {
     platform::FrameInput in;
     if (!window_->Poll(in)) return Finish();
+    // Back closes what is open first; on the bare game screen it ends the run.
+    if (in.keyDown[static_cast<size_t>(platform::Key::Escape)] &&
+        BackAction::Apply(session_->Rt()) == BackAction::Result::Quit)
+      return Finish();
     session_->Rt().SetScreenSize(window_->Width(), window_->Height());
     // The ad on screen takes the pointer: its close button ends it.
     if (platform::AdDisplay::Current()) {

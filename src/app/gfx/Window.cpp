@@ -102,6 +102,10 @@ bool Window::Poll(FrameInput& in) {
       case SDLK_SPACE:
         out = Key::Space;
         return true;
+      case SDLK_ESCAPE:
+      case SDLK_AC_BACK:  // a phone's Back
+        out = Key::Escape;
+        return true;
       default:
         return false;
     }
@@ -147,9 +151,6 @@ bool Window::Poll(FrameInput& in) {
             in.wheel + platform::Vec2{static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)};
         break;
       case SDL_KEYDOWN:
-#ifndef __EMSCRIPTEN__
-        if (e.key.keysym.sym == SDLK_ESCAPE) open = false;
-#endif
         if (!e.key.repeat) {
           Key k;
           if (keyOf(e.key.keysym.sym, k)) in.keyDown[static_cast<size_t>(k)] = true;
