@@ -343,7 +343,10 @@ void TrackGenerator::Register() {
           }
           std::string kind = desc.value("layer", "");
           if (desc.contains("components"))
-            for (const Json& c : desc["components"]) kind += "/" + c.value("type", "");
+            for (const Json& c : desc["components"]) {
+              kind += '/';
+              kind += c.value("type", "");
+            }
           if (seen.insert(kind).second) {
             Json own = desc;
             own.erase("children");
