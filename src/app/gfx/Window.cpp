@@ -1,11 +1,39 @@
 #include "app/gfx/Window.h"
 
 #include <SDL.h>
+#ifndef __EMSCRIPTEN__
+#include <SDL_syswm.h>
+#endif
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace stilts::app {
+
+namespace {
+#ifndef __EMSCRIPTEN__
+// Set when the X server reports an error on our window, as when another
+// client has destroyed it: the loop then ends the run cleanly instead of
+// Xlib's default handler ending the process without a result line.
+bool g_windowLost = false;
+using XErrorHandler = int (*)(void* display, void* event);
+using XSetErrorHandlerFn = XErrorHandler (*)(XErrorHandler);
+int OnXError(void*, void*) {
+  g_windowLost = true;
+  return 0;
+}
+// Xlib is reached through SDL's loader, so the program needs no X11 link of its own.
+void CatchXErrors(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  void* lib = SDL_LoadObject("libX11.so.6");
+  if (!lib) return;
+  if (auto set = reinterpret_cast<XSetErrorHandlerFn>(SDL_LoadFunction(lib, "XSetErrorHandler")))
+    set(OnXError);
+}
+#endif
+}  // namespace
 
 using platform::FrameInput;
 using platform::Key;
@@ -57,6 +85,9 @@ Window::Window(int width, int height, bool hidden, const std::string& title) {
   }
   SDL_GL_MakeCurrent(window_, context_);
 #ifndef __EMSCRIPTEN__
+  CatchXErrors(window_);
+#endif
+#ifndef __EMSCRIPTEN__
   // The browser paces frames itself.
   SDL_GL_SetSwapInterval(hidden ? 0 : 1);
 #endif
@@ -64,6 +95,10 @@ Window::Window(int width, int height, bool hidden, const std::string& title) {
 }
 
 Window::~Window() {
+#ifndef __EMSCRIPTEN__
+  // A window destroyed from outside cannot be taken down again: the process is ending anyway.
+  if (g_windowLost) return;
+#endif
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_Quit();
@@ -76,6 +111,9 @@ void Window::UpdateSize() {
 
 bool Window::Poll(FrameInput& in) {
   in = FrameInput{};
+#ifndef __EMSCRIPTEN__
+  if (g_windowLost) return false;
+#endif
   int winW = 1, winH = 1;
   SDL_GetWindowSize(window_, &winW, &winH);
   UpdateSize();
