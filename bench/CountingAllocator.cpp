@@ -1,6 +1,9 @@
 #include "CountingAllocator.h"
 
+#if __has_include(<execinfo.h>)
 #include <execinfo.h>
+#define STILTS_HAVE_BACKTRACE 1
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,11 +22,13 @@ void MaybeTrace() {
   if (g_traceLeft.load(std::memory_order_relaxed) <= 0 || t_inTrace) return;
   if (g_traceLeft.fetch_sub(1) <= 0) return;
   t_inTrace = true;
-  void* frames[24];
-  int n = backtrace(frames, 24);
   static const char kHead[] = "-- allocation in a measured frame\n";
   (void)!write(2, kHead, sizeof kHead - 1);
+#ifdef STILTS_HAVE_BACKTRACE
+  void* frames[24];
+  int n = backtrace(frames, 24);
   backtrace_symbols_fd(frames, n, 2);
+#endif
   t_inTrace = false;
 }
 

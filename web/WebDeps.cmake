@@ -48,3 +48,11 @@ file(WRITE ${CMAKE_BINARY_DIR}/web-stb.cpp
 add_library(stilts_web_stb STATIC ${CMAKE_BINARY_DIR}/web-stb.cpp)
 target_include_directories(stilts_web_stb SYSTEM PUBLIC ${WEB_HEADERS})
 target_compile_options(stilts_web_stb PRIVATE -w)
+
+# Google Benchmark for the WebAssembly benchmarks (web/bench.sh builds it).
+set(STILTS_WEB_BENCHMARK "" CACHE PATH "Google Benchmark built by web/build-deps.sh --bench")
+if(STILTS_WEB_BENCHMARK)
+  add_library(benchmark::benchmark INTERFACE IMPORTED)
+  target_include_directories(benchmark::benchmark SYSTEM INTERFACE ${STILTS_WEB_BENCHMARK}/include)
+  target_link_libraries(benchmark::benchmark INTERFACE ${STILTS_WEB_BENCHMARK}/lib/libbenchmark.a)
+endif()

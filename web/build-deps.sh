@@ -5,12 +5,21 @@
 # the clone keyed by the package versions, so fresh clones reuse them.
 #   web/build-deps.sh          prints the libraries' folder as its last line
 #   web/build-deps.sh --test   also installs the browser test's node modules
-#                              and prints their folder on a second line
+#                              and prints their folder on the next line
+#   web/build-deps.sh --bench  also builds Google Benchmark (Debian's source)
+#                              and prints its folder on the last line
 # Everything else goes to stderr. STILTS_WEB_CACHE moves the cache.
 set -euo pipefail
 
 WANT_TEST=0
-[ "${1:-}" = "--test" ] && WANT_TEST=1
+WANT_BENCH=0
+for arg in "$@"; do
+  case "$arg" in
+    --test) WANT_TEST=1 ;;
+    --bench) WANT_BENCH=1 ;;
+    *) echo "web deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Bump when the way the libraries are built changes.
 RECIPE=1
@@ -171,4 +180,31 @@ if [ "$WANT_TEST" = 1 ]; then
     npm install --silent --no-audit --no-fund --prefix "$NODE_DIR" "$PUPPETEER" >&2
   fi
   echo "$NODE_DIR/node_modules"
+fi
+
+if [ "$WANT_BENCH" = 1 ]; then
+  BENCH_V=$(version libbenchmark-dev)
+  BENCH_DIR=$CACHE/$(echo "benchmark${BENCH_V}-em${EM_V}-r${RECIPE}" | tr -c 'A-Za-z0-9.\n-' '_')
+  if [ ! -e "$BENCH_DIR/MANIFEST" ]; then
+    say "building Google Benchmark for WebAssembly into $BENCH_DIR"
+    work=$BENCH_DIR.building.$$
+    rm -rf "$work"
+    mkdir -p "$work/src"
+    ensure_deb_src
+    (cd "$work/src" && apt-get source -qq benchmark >&2)
+    src=$(find "$work/src" -maxdepth 1 -type d -name 'benchmark-*' | head -1)
+    emcmake cmake -S "$src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DGIT_VERSION="${BENCH_V%%-*}" \
+      -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+      -DCMAKE_CXX_FLAGS=-fwasm-exceptions >"$work/log" 2>&1 || { tail -30 "$work/log" >&2; exit 1; }
+    cmake --build "$work/build" -j"$JOBS" --target benchmark >>"$work/log" 2>&1 ||
+      { tail -30 "$work/log" >&2; exit 1; }
+    mkdir -p "$work/out/include" "$work/out/lib"
+    cp -r "$src/include/benchmark" "$work/out/include/"
+    cp "$work/build/src/libbenchmark.a" "$work/out/lib/"
+    echo "sources: $(basename "$src"), emscripten $EM_V" >"$work/out/MANIFEST"
+    rm -rf "$BENCH_DIR"
+    mv "$work/out" "$BENCH_DIR"
+    rm -rf "$work"
+  fi
+  echo "$BENCH_DIR"
 fi
