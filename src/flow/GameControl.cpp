@@ -7,7 +7,7 @@
 #include "game/BlockPicker.h"
 #include "game/FollowTarget.h"
 #include "game/GameCamera.h"
-#include "game/SoundCues.h"
+#include "game/GameEvents.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/Collider.h"
@@ -77,7 +77,7 @@ void GameControl::GamePass() {
   if (gameState == GameState::GAME_PASS) return;
   gameState = GameState::GAME_PASS;
   StopRunnerAndLegs(true);
-  SoundCues::Play(GameSound::Win);
+  GameEvents::Raise(GameEventKind::Won);
   if (auto* cam = GameCamera::Inst.Get()) cam->GameWin();
   platform::Log::Info("GameWin  " + std::to_string(GameWinCount));
   if (auto* ui = GameUI::Inst.Get()) ui->Gameover(true);
@@ -88,7 +88,7 @@ void GameControl::GameOver() {
   if (gameState == GameState::GAME_OVER) return;
   gameState = GameState::GAME_OVER;
   StopRunnerAndLegs(false);
-  SoundCues::Play(GameSound::Fall);
+  GameEvents::Raise(GameEventKind::Fell);
   PlayerDie();
   if (auto* ui = GameUI::Inst.Get()) ui->Gameover(false);
 }

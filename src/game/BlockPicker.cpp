@@ -12,7 +12,6 @@
 #include "game/GameCamera.h"
 #include "game/GameEvents.h"
 #include "game/LastStep.h"
-#include "game/SoundCues.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Node.h"
 #include "platform/math/Bounds.h"
@@ -160,7 +159,6 @@ void BlockPicker::CollidedBlock(platform::Collider& other) {
 
   // An obstacle: it costs its height in the lane, or everything.
   int num = CollideObstacle(block);
-  SoundCues::Play(GameSound::KnockOff, num);
   GameEvent hit;
   hit.kind = GameEventKind::ObstacleHit;
   hit.position = block->GetNode()->Position();
@@ -242,14 +240,11 @@ void BlockPicker::PushItem(BlockData* block) {
       }
     gc->BlockListLeft->PushItemList(left);
     gc->BlockListRight->PushItemList(right);
-    SoundCues::Play(GameSound::PickUp, gc->BlockListRight->GetCubeNum());
     UpdateCameraZooming();
-    if (!left.empty()) {
-      e.kind = GameEventKind::PairsPicked;
-      e.count = static_cast<int>(left.size());
-      e.height = HeightNow();
-      GameEvents::Raise(e);
-    }
+    e.kind = GameEventKind::PairsPicked;
+    e.count = static_cast<int>(left.size());
+    e.height = HeightNow();
+    GameEvents::Raise(e);
   } else {
     platform::Log::Error("PushItem  leftItems: " + BlockData::ToString(left) + "  rightItems: " +
                          BlockData::ToString(right) + "  " + Fixed4(leftPos) + Fixed4(rightPos));
@@ -317,7 +312,10 @@ void BlockPicker::FinishStep(Node* step) {
   const bool top = step->GetComponent<LastStep>() != nullptr;
   if (!top && BlockList && BlockList->CheckCubeNum(1)) {
     PopPairs(1, false, LossCause::FinishStep);
-    SoundCues::Play(GameSound::FinishStep, gc->GameWinCount);
+    GameEvent e;
+    e.kind = GameEventKind::StepReached;
+    e.count = gc->GameWinCount;
+    GameEvents::Raise(e);
   } else {
     gc->GamePass();
   }
@@ -359,7 +357,7 @@ void BlockPicker::CheckGround() {
   }
   const bool more = own->CheckCubeNum(1);
   PopPairs(1, true, LossCause::Water);
-  SoundCues::Play(GameSound::Shed);
+  GameEvents::Raise(GameEventKind::WaterShed);
   if (more)
     PlayDown();
   else

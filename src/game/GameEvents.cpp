@@ -34,6 +34,12 @@ void GameEvents::Raise(const GameEvent& e) {
   for (size_t i = 0; i < list.size(); ++i) list[i]->OnGameEvent(e);
 }
 
+void GameEvents::Raise(GameEventKind kind) {
+  GameEvent e;
+  e.kind = kind;
+  Raise(e);
+}
+
 size_t GameEvents::ListenerCount() {
   return Listeners().size();
 }

@@ -13,11 +13,15 @@ namespace stilts {
 
 enum class GameEventKind {
   CubePicked,     // one cube joins a column: position, colour
-  PairsPicked,    // a pick-up is done: count pairs, height after
+  PairsPicked,    // a pick-up is done: count pairs (may be 0), height after
   CubeKnocked,    // one cube leaves a column: position, colour, cause
   PairsLost,      // count pairs lost at once: height after, cause
   ObstacleHit,    // a foot meets an obstacle: position, colour, count pairs it costs
   CoinsCredited,  // count coins added to the balance
+  StepReached,    // a finish step takes a pair: count steps reached
+  WaterShed,      // a pair shed over water
+  Won,            // the level is passed
+  Fell,           // the runner fell: the level is lost
 };
 
 enum class LossCause { Obstacle, Water, FinishStep, Fall };
@@ -45,6 +49,7 @@ class GameEvents {
   static void AddListener(GameEventListener* listener);
   static void RemoveListener(GameEventListener* listener);
   static void Raise(const GameEvent& e);
+  static void Raise(GameEventKind kind);  // a moment with nothing more to tell
   static size_t ListenerCount();
 };
 

@@ -49,14 +49,42 @@ void PlayCue(const SoundCue& cue, int count) {
 }  // namespace
 
 void SoundCues::Play(GameSound which, int count) {
-  SoundCues* cues = Inst.Get();
-  if (!cues) return;
   // Frame numbers start at 0 before the first frame; played marks are kept one up.
-  int64_t& played = cues->_playedOnFrame[static_cast<size_t>(which)];
+  int64_t& played = _playedOnFrame[static_cast<size_t>(which)];
   const int64_t frame = platform::Time::FrameCount() + 1;
   if (played == frame) return;
   played = frame;
-  PlayCue(cues->CueOf(which), count);
+  PlayCue(CueOf(which), count);
+}
+
+void SoundCues::OnGameEvent(const GameEvent& e) {
+  switch (e.kind) {
+    case GameEventKind::PairsPicked:
+      Play(GameSound::PickUp, e.height);
+      break;
+    case GameEventKind::ObstacleHit:
+      Play(GameSound::KnockOff, e.count);
+      break;
+    case GameEventKind::CoinsCredited:
+      Play(GameSound::Coins);
+      break;
+    case GameEventKind::StepReached:
+      Play(GameSound::FinishStep, e.count);
+      break;
+    case GameEventKind::WaterShed:
+      Play(GameSound::Shed);
+      break;
+    case GameEventKind::Won:
+      Play(GameSound::Win);
+      break;
+    case GameEventKind::Fell:
+      Play(GameSound::Fall);
+      break;
+    case GameEventKind::CubePicked:
+    case GameEventKind::CubeKnocked:
+    case GameEventKind::PairsLost:
+      break;
+  }
 }
 
 const SoundCue& SoundCues::CueOf(GameSound which) const {
@@ -85,6 +113,8 @@ const SoundCue& SoundCues::CueOf(GameSound which) const {
 
 void SoundCues::Awake() {
   Inst = platform::Ref<SoundCues>(this);
+  // From load to unload, enabled or not, as the scene's cues have always sounded.
+  GameEvents::AddListener(this);
 }
 
 void SoundCues::Start() {
@@ -111,6 +141,10 @@ void SoundCues::Update() {
 
 void SoundCues::OnDisable() {
   StopFootsteps();
+}
+
+void SoundCues::OnDestroy() {
+  GameEvents::RemoveListener(this);
 }
 
 void SoundCues::StopFootsteps() {

@@ -85,6 +85,7 @@ void GameFeedback::OnGameEvent(const GameEvent& e) {
         pops->Emit(e.position + Vec3{0, 0.25f, 0}, e.color, PopParticles);
       break;
     case GameEventKind::PairsPicked:
+      if (e.count <= 0) break;  // a pick-up that found no pair shows nothing
       ShowCount(e.count, true);
       ShowHeight(e.height);
       break;
@@ -96,6 +97,10 @@ void GameFeedback::OnGameEvent(const GameEvent& e) {
       shakeLeft_ = ShakeTime;
       break;
     case GameEventKind::CoinsCredited:
+    case GameEventKind::StepReached:
+    case GameEventKind::WaterShed:
+    case GameEventKind::Won:
+    case GameEventKind::Fell:
       break;
   }
 }

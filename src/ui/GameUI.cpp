@@ -10,7 +10,6 @@
 #include "common/Language.h"
 #include "flow/GameControl.h"
 #include "game/GameEvents.h"
-#include "game/SoundCues.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Input.h"
@@ -137,7 +136,6 @@ void GameUI::AddCoin(int64_t value) {
   if (sum < 0) sum = 0;
   platform::Store::SetInt(GetCoinStr(), static_cast<int32_t>(sum));
   if (sum > before) {
-    SoundCues::Play(GameSound::Coins);
     GameEvent e;
     e.kind = GameEventKind::CoinsCredited;
     e.count = static_cast<int>(sum - before);

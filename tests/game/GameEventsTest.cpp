@@ -117,6 +117,7 @@ TEST(GameEventsTest, EachLossNamesItsCause) {
     ASSERT_NE(lost, nullptr);
     EXPECT_EQ(lost->cause, LossCause::Water);
     EXPECT_EQ(lost->height, 2);
+    EXPECT_EQ(r.Count(GameEventKind::WaterShed), 1);
   }
   // The finish: one pair a step, none at the winning step.
   {
@@ -133,6 +134,13 @@ TEST(GameEventsTest, EachLossNamesItsCause) {
         EXPECT_EQ(e.cause, LossCause::FinishStep);
       }
     EXPECT_EQ(r.Last(GameEventKind::PairsLost)->height, 1);
+    // Each step that takes a pair tells how many steps are reached; the top one wins.
+    std::vector<int> steps;
+    for (const GameEvent& e : r.events)
+      if (e.kind == GameEventKind::StepReached) steps.push_back(e.count);
+    EXPECT_EQ(steps, (std::vector<int>{1, 2}));
+    EXPECT_EQ(r.Count(GameEventKind::Won), 1);
+    EXPECT_EQ(r.Count(GameEventKind::Fell), 0);
   }
 }
 

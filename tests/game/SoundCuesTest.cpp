@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "game/GameEvents.h"
 #include "game/SoundCues.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Sound.h"
@@ -107,17 +108,17 @@ TEST(SoundCues, BothFeetAtOneWallMakeOneKnockAFrame) {
   h.Start();
   platform::Audio::Open();
   h.Step();
-  SoundCues::Play(GameSound::KnockOff);
+  GameEvents::Raise(GameEventKind::ObstacleHit);
   const float one = RenderPeak();
   EXPECT_GT(one, 0.4f);
   RenderPeak(48000);
   h.Step();
-  SoundCues::Play(GameSound::KnockOff);
-  SoundCues::Play(GameSound::KnockOff);  // the other foot, same frame
+  GameEvents::Raise(GameEventKind::ObstacleHit);
+  GameEvents::Raise(GameEventKind::ObstacleHit);  // the other foot, same frame
   EXPECT_EQ(RenderPeak(), one);
   RenderPeak(48000);
   // Another moment in the same frame still sounds.
-  SoundCues::Play(GameSound::Shed);
+  GameEvents::Raise(GameEventKind::WaterShed);
   EXPECT_EQ(RenderPeak(), one);
   platform::Audio::Close();
 }
