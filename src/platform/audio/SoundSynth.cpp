@@ -8,6 +8,7 @@
 
 #include "platform/audio/Sound.h"
 #include "platform/services/Error.h"
+#include "platform/services/JsonKind.h"
 
 namespace platform {
 
@@ -37,25 +38,8 @@ std::string Join(const std::string& place, const std::string& key) {
   return place.empty() ? key : place + "." + key;
 }
 
-const char* KindOf(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "true or false";
-    case Json::value_t::string:
-      return "a string";
-    case Json::value_t::array:
-      return "a list";
-    case Json::value_t::object:
-      return "an object";
-    default:
-      return "a number";
-  }
-}
-
 double Number(const Json& j, const std::string& place, double lo, double hi) {
-  if (!j.is_number()) Fail(place, std::string("expected a number, found ") + KindOf(j));
+  if (!j.is_number()) Fail(place, std::string("expected a number, found ") + JsonKind::Of(j));
   const double v = j.get<double>();
   if (!std::isfinite(v) || v < lo || v > hi) {
     char buf[96];
@@ -66,7 +50,7 @@ double Number(const Json& j, const std::string& place, double lo, double hi) {
 }
 
 Wave WaveOf(const Json& j, const std::string& place) {
-  if (!j.is_string()) Fail(place, std::string("expected a wave name, found ") + KindOf(j));
+  if (!j.is_string()) Fail(place, std::string("expected a wave name, found ") + JsonKind::Of(j));
   const std::string s = j.get<std::string>();
   if (s == "sine") return Wave::Sine;
   if (s == "square") return Wave::Square;
@@ -77,7 +61,7 @@ Wave WaveOf(const Json& j, const std::string& place) {
 }
 
 void ReadEnvelope(const Json& j, const std::string& place, Tone& t) {
-  if (!j.is_object()) Fail(place, std::string("expected an object, found ") + KindOf(j));
+  if (!j.is_object()) Fail(place, std::string("expected an object, found ") + JsonKind::Of(j));
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string at = Join(place, it.key());
     if (it.key() == "attack")
@@ -94,7 +78,7 @@ void ReadEnvelope(const Json& j, const std::string& place, Tone& t) {
 }
 
 Tone ReadTone(const Json& j, const std::string& place) {
-  if (!j.is_object()) Fail(place, std::string("expected an object, found ") + KindOf(j));
+  if (!j.is_object()) Fail(place, std::string("expected an object, found ") + JsonKind::Of(j));
   Tone t;
   bool hasWave = false, hasDuration = false, hasPitch = false;
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -216,7 +200,7 @@ void AddTone(const Tone& t, uint32_t seed, std::vector<float>& out) {
 }  // namespace
 
 std::vector<float> SoundSynth::Render(const Json& d) {
-  if (!d.is_object()) Fail("", std::string("expected an object, found ") + KindOf(d));
+  if (!d.is_object()) Fail("", std::string("expected an object, found ") + JsonKind::Of(d));
   std::vector<Tone> tones;
   double length = 0;
   if (d.contains("tones")) {

@@ -6,29 +6,8 @@ namespace platform {
 
 namespace detail {
 
-std::string JsonTypeName(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-      return "a number";
-    case Json::value_t::string:
-      return "a string";
-    case Json::value_t::array:
-      return "a list";
-    case Json::value_t::object:
-      return "an object";
-    default:
-      return "something else";
-  }
-}
-
 float ReadFloat(const Json& j) {
-  if (!j.is_number()) throw FieldError("expected a number, found " + JsonTypeName(j));
+  if (!j.is_number()) throw FieldError("expected a number, found " + JsonKind::Of(j));
   // Read as a double first: 1e39 would not fit a float, and 1e400 is already infinite.
   double v = j.get<double>();
   if (!std::isfinite(v) || std::fabs(v) > kMaxContentNumber)

@@ -32,6 +32,7 @@
 #include "platform/core/Object.h"
 #include "platform/math/Color.h"
 #include "platform/math/Math.h"
+#include "platform/services/JsonKind.h"
 #include "platform/services/QuotedText.h"
 
 namespace platform {
@@ -82,7 +83,6 @@ concept Record = requires(RecordType<T>& r) {
 };
 
 const std::map<std::string, int>* EnumNames(std::type_index t);
-std::string JsonTypeName(const Json& j);
 
 // Any number a scene sets (positions, sizes, speeds, times) is finite and at
 // most this far from zero: far beyond any real value, and safe for physics.
@@ -130,8 +130,7 @@ const RecordType<R>& RecordInfo() {
 template <class F>
 void ReadField(const Json& j, F& out, LoadContext& ctx) {
   if constexpr (std::is_same_v<F, bool>) {
-    if (!j.is_boolean())
-      throw FieldError("expected true or false, found " + detail::JsonTypeName(j));
+    if (!j.is_boolean()) throw FieldError("expected true or false, found " + JsonKind::Of(j));
     out = j.get<bool>();
   } else if constexpr (std::is_enum_v<F>) {
     if (j.is_number_integer()) {
@@ -146,18 +145,17 @@ void ReadField(const Json& j, F& out, LoadContext& ctx) {
         throw FieldError("unknown value " + QuotedText::Of(j.get<std::string>()));
       out = static_cast<F>(it->second);
     } else {
-      throw FieldError("expected a name or a number, found " + detail::JsonTypeName(j));
+      throw FieldError("expected a name or a number, found " + JsonKind::Of(j));
     }
   } else if constexpr (std::is_integral_v<F>) {
-    if (!j.is_number_integer())
-      throw FieldError("expected an integer, found " + detail::JsonTypeName(j));
+    if (!j.is_number_integer()) throw FieldError("expected an integer, found " + JsonKind::Of(j));
     detail::CheckIntegerRange(j, static_cast<long long>(std::numeric_limits<F>::min()),
                               static_cast<unsigned long long>(std::numeric_limits<F>::max()));
     out = j.get<F>();
   } else if constexpr (std::is_floating_point_v<F>) {
     out = static_cast<F>(detail::ReadFloat(j));
   } else if constexpr (std::is_same_v<F, std::string>) {
-    if (!j.is_string()) throw FieldError("expected a string, found " + detail::JsonTypeName(j));
+    if (!j.is_string()) throw FieldError("expected a string, found " + JsonKind::Of(j));
     out = j.get<std::string>();
   } else if constexpr (std::is_same_v<F, Vec3>) {
     out = detail::ReadVec3(j);
@@ -171,8 +169,7 @@ void ReadField(const Json& j, F& out, LoadContext& ctx) {
       out = nullptr;
       return;
     }
-    if (!j.is_string())
-      throw FieldError("expected a reference (a path), found " + detail::JsonTypeName(j));
+    if (!j.is_string()) throw FieldError("expected a reference (a path), found " + JsonKind::Of(j));
     std::string ref = j.get<std::string>();
     Node* from = ctx.CurrentNode();
     std::string place = ctx.CurrentPlace();
@@ -206,7 +203,7 @@ void ReadField(const Json& j, F& out, LoadContext& ctx) {
       (void)place;
     });
   } else if constexpr (detail::IsVector<F>::value) {
-    if (!j.is_array()) throw FieldError("expected a list, found " + detail::JsonTypeName(j));
+    if (!j.is_array()) throw FieldError("expected a list, found " + JsonKind::Of(j));
     out.clear();
     out.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
@@ -217,7 +214,7 @@ void ReadField(const Json& j, F& out, LoadContext& ctx) {
       }
     }
   } else if constexpr (detail::Record<F>) {
-    if (!j.is_object()) throw FieldError("expected an object, found " + detail::JsonTypeName(j));
+    if (!j.is_object()) throw FieldError("expected an object, found " + JsonKind::Of(j));
     const auto& readers = RecordInfo<F>().Readers();
     for (auto it = j.begin(); it != j.end(); ++it) {
       auto r = readers.find(it.key());

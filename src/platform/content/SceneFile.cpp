@@ -205,7 +205,7 @@ Json ReadJsonFile(const std::filesystem::path& path, const std::string& shownAs)
 
 // The node description with its "include" expanded: included values first, ours on top.
 NodeDesc Loader::Expand(const Json& desc, int depth) {
-  if (!desc.is_object()) Fail("a node must be an object, found " + detail::JsonTypeName(desc));
+  if (!desc.is_object()) Fail("a node must be an object, found " + JsonKind::Of(desc));
   if (!desc.contains("include")) return {&desc, nullptr, {}};
   if (depth > 16) Fail("includes nest too deep (a loop?)");
   const Json& inc = desc["include"];
