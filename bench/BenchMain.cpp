@@ -1,3 +1,4 @@
+// The main() of every benchmark program: quiet log, then the chosen benchmarks.
 #include <benchmark/benchmark.h>
 
 #include "platform/services/Log.h"

@@ -19,7 +19,6 @@
 #include "app/Options.h"
 #include "app/gfx/Renderer.h"
 #include "app/gfx/Window.h"
-#include "platform/services/Log.h"
 
 namespace fs = std::filesystem;
 using stilts::app::AutoplayBot;
@@ -107,13 +106,3 @@ BENCHMARK(BM_DrawFrame)
     ->Iterations(300);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  platform::Log::SetEcho(false);
-  platform::Log::SetSinkLimit(0);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
