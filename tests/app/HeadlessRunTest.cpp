@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "app/ShippedContent.h"
@@ -24,21 +25,14 @@ namespace fs = std::filesystem;
 using test::ContentDir;
 using test::ShippedLevels;
 
-Options Headless(const fs::path& data) {
-  Options o;
-  o.headless = true;
-  o.dataDir = data.string();
-  o.echoLog = false;
-  o.lang = "en";
-  return o;
-}
+using test::HeadlessOptions;
 
 TEST(HeadlessRun, TheBotWinsEveryShippedLevel) {
   std::vector<int> levels = ShippedLevels();
   ASSERT_GE(levels.size(), 10u);
   for (int level : levels) {
     stilts::test::ScratchDir tmp;
-    Options o = Headless(tmp.Path());
+    Options o = HeadlessOptions(tmp.Path());
     o.autoplay = true;
     o.level = level;
     RunResult r = HeadlessRunner::Play(o);
@@ -57,7 +51,7 @@ TEST(HeadlessRun, WithoutSteeringLevelsAreLostToWallsAndToWater) {
   int toWall = 0, toWater = 0;
   for (int level : ShippedLevels()) {
     platform::Log::Clear();
-    Options o = Headless(tmp.Path() / std::to_string(level));
+    Options o = HeadlessOptions(tmp.Path() / std::to_string(level));
     o.inputFile = script.string();
     o.level = level;
     RunResult r = HeadlessRunner::Play(o);
@@ -77,7 +71,7 @@ TEST(HeadlessRun, WithoutSteeringLevelsAreLostToWallsAndToWater) {
 
 TEST(HeadlessRun, AWinAdvancesTheStoredLevelAndPaysTheReward) {
   stilts::test::ScratchDir tmp;
-  Options o = Headless(tmp.Path());
+  Options o = HeadlessOptions(tmp.Path());
   o.autoplay = true;
   o.level = 1;
   RunResult first = HeadlessRunner::Play(o);
@@ -94,7 +88,7 @@ TEST(HeadlessRun, AWinAdvancesTheStoredLevelAndPaysTheReward) {
 
 TEST(HeadlessRun, FramesLimitEndsTheRunUndecided) {
   stilts::test::ScratchDir tmp;
-  Options o = Headless(tmp.Path());
+  Options o = HeadlessOptions(tmp.Path());
   o.frames = 90;
   RunResult r = HeadlessRunner::Play(o);
   EXPECT_EQ(r.outcome, "none");
@@ -126,7 +120,7 @@ class DamagedContent : public ::testing::Test {
     return 1 + static_cast<int>(std::count(s.begin(), s.begin() + static_cast<long>(at), '\n'));
   }
   std::string StartError(const std::string& scene = "Game", int level = 1) {
-    Options o = Headless(tmp_.Path() / "data");
+    Options o = HeadlessOptions(tmp_.Path() / "data");
     o.contentDir = (tmp_.Path() / "content").string();
     o.scene = scene;
     o.level = level;

@@ -7,6 +7,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/Options.h"
 #include "platform/core/Node.h"
 #include "platform/services/Store.h"
@@ -55,12 +56,8 @@ void ExpectSamePicture(const Picture& drawn, const Picture& next) {
 }
 
 Options Headless(const stilts::test::ScratchDir& dir) {
-  Options o;
-  o.headless = true;
+  Options o = app::test::HeadlessOptions(dir.Path());
   o.autoplay = true;
-  o.echoLog = false;
-  o.lang = "en";
-  o.dataDir = dir.Path().string();
   return o;
 }
 

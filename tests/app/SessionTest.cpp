@@ -10,6 +10,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "app/ShippedContent.h"
@@ -24,14 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Options Headless(const fs::path& data) {
-  Options o;
-  o.headless = true;
-  o.dataDir = data.string();
-  o.echoLog = false;
-  o.lang = "en";
-  return o;
-}
+using test::HeadlessOptions;
 
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -44,7 +38,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 // three wins plays levels 1, 2 and 3 and prints a line for each, in order.
 TEST(Session, AttemptsArePlayedInOneRunWithALineEach) {
   stilts::test::ScratchDir tmp;
-  Options o = Headless(tmp.Path());
+  Options o = HeadlessOptions(tmp.Path());
   o.autoplay = true;
   o.level = 1;
   o.attempts = 3;
@@ -79,7 +73,7 @@ TEST(Session, AttemptsArePlayedInOneRunWithALineEach) {
 TEST(Session, HeldLoadsEndTheLastAttemptOnTheResultTheLoadWouldHaveGiven) {
   auto play = [](bool hold, int& loadsAfterEnd, bool& pending) {
     stilts::test::ScratchDir tmp;
-    Options o = Headless(tmp.Path());
+    Options o = HeadlessOptions(tmp.Path());
     o.autoplay = true;
     o.level = 2;
     GameSession s(o);
@@ -108,7 +102,7 @@ TEST(Session, HeldLoadsEndTheLastAttemptOnTheResultTheLoadWouldHaveGiven) {
 
 TEST(Session, ARunCutShortReportsTheAttemptItWasIn) {
   stilts::test::ScratchDir tmp;
-  Options o = Headless(tmp.Path());
+  Options o = HeadlessOptions(tmp.Path());
   o.autoplay = true;
   o.attempts = 5;
   o.level = 1;
@@ -131,7 +125,7 @@ TEST(Session, ARunCutShortReportsTheAttemptItWasIn) {
 // last one that got through.
 TEST(Session, InterstitialsArePacedOverASessionOfWins) {
   stilts::test::ScratchDir tmp;
-  Options o = Headless(tmp.Path());
+  Options o = HeadlessOptions(tmp.Path());
   o.autoplay = true;
   o.level = 1;
   o.attempts = 8;
@@ -167,7 +161,7 @@ TEST(Session, AScriptedTapWhileAnAdCoversTheScreenIsBlocked) {
   std::ofstream(script) << "150 tap 270 700   # under the ad\n"
                            "300 tap 270 700   # after it\n"
                            "360 idle\n";
-  Options o = Headless(tmp.Path() / "data");
+  Options o = HeadlessOptions(tmp.Path() / "data");
   o.inputFile = script.string();
   o.frames = 360;
   PLAYER_MOVE_STATE underAd = PLAYER_MOVE_STATE::NONE, after = PLAYER_MOVE_STATE::NONE;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "flow/GameControl.h"
@@ -35,14 +36,7 @@ constexpr size_t kPerFrame = 800;  // 48 kHz at 60 frames a second
 // Louder than this is a moment of the game; the footsteps stay well below it.
 constexpr float kLoud = 0.15f;
 
-Options Headless(const fs::path& data) {
-  Options o;
-  o.headless = true;
-  o.dataDir = data.string();
-  o.echoLog = false;
-  o.lang = "en";
-  return o;
-}
+using test::HeadlessOptions;
 
 // The peak of each frame's block of samples, frame 1 first.
 std::vector<float> FramePeaks(const platform::WavFile& w) {
@@ -120,7 +114,7 @@ Heard PlayAndListen(Options o, const fs::path& wav) {
 
 TEST(Sound, ABotWinIsHeardAndItsLoudMomentsAreItsPickUpsAndFinishSteps) {
   stilts::test::ScratchDir tmp;
-  Options o = Headless(tmp.Path() / "data");
+  Options o = HeadlessOptions(tmp.Path() / "data");
   o.autoplay = true;
   o.level = 1;
   Heard h = PlayAndListen(o, tmp.Path() / "level1.wav");
@@ -175,7 +169,7 @@ TEST(Sound, ABotWinIsHeardAndItsLoudMomentsAreItsPickUpsAndFinishSteps) {
 
 TEST(Sound, TwoRunsWriteTheSameFile) {
   stilts::test::ScratchDir tmp;
-  Options o = Headless(tmp.Path() / "a");
+  Options o = HeadlessOptions(tmp.Path() / "a");
   o.autoplay = true;
   o.level = 2;
   o.frames = 600;
@@ -191,7 +185,7 @@ TEST(Sound, AStoredMuteIsSilentFromTheFirstFrame) {
   platform::Device::SetMasterVolume(1);  // as a fresh program starts
   platform::Store::Open(tmp.Path() / "data");
   platform::Store::SetInt("volume", 1);
-  Options o = Headless(tmp.Path() / "data");
+  Options o = HeadlessOptions(tmp.Path() / "data");
   o.autoplay = true;
   o.level = 1;
   Heard h = PlayAndListen(o, tmp.Path() / "muted.wav");
@@ -218,7 +212,7 @@ platform::Vec2 ButtonCentre(const Options& o, const std::string& path) {
 TEST(Sound, TurningTheSoundOffMidRunSilencesTheRest) {
   stilts::test::ScratchDir tmp;
   platform::Device::SetMasterVolume(1);
-  Options o = Headless(tmp.Path() / "data");
+  Options o = HeadlessOptions(tmp.Path() / "data");
   o.level = 1;
   const platform::Vec2 setup = ButtonCentre(o, "Canvas/btnSetup");
   const platform::Vec2 sound = ButtonCentre(o, "Canvas/Setup/btnSound");
@@ -251,7 +245,7 @@ TEST(Sound, TurningTheSoundOffMidRunSilencesTheRest) {
 
 TEST(Sound, WithoutAnAudioFileNothingIsOpened) {
   stilts::test::ScratchDir tmp;
-  Options o = Headless(tmp.Path() / "data");
+  Options o = HeadlessOptions(tmp.Path() / "data");
   o.autoplay = true;
   o.level = 1;
   o.frames = 200;
@@ -262,7 +256,7 @@ TEST(Sound, WithoutAnAudioFileNothingIsOpened) {
 
 TEST(Sound, AnAudioFileThatCannotBeWrittenStopsTheRunBeforeItStarts) {
   stilts::test::ScratchDir tmp;
-  Options o = Headless(tmp.Path() / "data");
+  Options o = HeadlessOptions(tmp.Path() / "data");
   o.audioOut = (tmp.Path() / "no" / "such" / "dir" / "out.wav").string();
   std::ostringstream out, err;
   EXPECT_EQ(HeadlessRunner::Run(o, out, err), 1);
