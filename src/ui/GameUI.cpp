@@ -249,6 +249,12 @@ void GameUI::Start() {
     if (auto& player = Players[i]) player->SetActive(static_cast<int>(i) == skin);
 }
 
+platform::Node* GameUI::ShownLevel() const {
+  for (auto& level : Levels)
+    if (level && level->ActiveSelf()) return level.Get();
+  return nullptr;
+}
+
 platform::Routine GameUI::ClearCoinFlagLater() {
   co_await platform::WaitForFixedUpdate{};
   UpdateCoin = false;

@@ -50,6 +50,9 @@ class GameUI : public platform::Component {
   std::vector<platform::Ref<platform::Node>> Levels;
   std::vector<platform::Ref<platform::Node>> Players;
 
+  // The entry of Levels shown now (Start activates one), or null.
+  platform::Node* ShownLevel() const;
+
   void Init();
   void Play();
   void Gameover(bool win);

@@ -25,15 +25,6 @@ Vec3 Flat(Vec3 v) {
   return {v.x, 0, v.z};
 }
 
-// The layout the display shows now.
-Node* ShownLevel() {
-  GameUI* ui = GameUI::Inst.Get();
-  if (!ui) return nullptr;
-  for (auto& level : ui->Levels)
-    if (level && level->ActiveSelf()) return level.Get();
-  return nullptr;
-}
-
 }  // namespace
 
 void LevelProgress::Start() {
@@ -49,7 +40,8 @@ void LevelProgress::Start() {
 }
 
 bool LevelProgress::ReadTrack() {
-  Node* level = ShownLevel();
+  GameUI* ui = GameUI::Inst.Get();
+  Node* level = ui ? ui->ShownLevel() : nullptr;
   if (!level || !Player) return false;
   line_.clear();
   line_.push_back(Flat(Player->Position()));

@@ -28,14 +28,6 @@ bool StartsWith(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
 }
 
-Node* ShownLevel() {
-  GameUI* ui = GameUI::Inst.Get();
-  if (!ui) return nullptr;
-  for (auto& level : ui->Levels)
-    if (level && level->ActiveSelf()) return level.Get();
-  return nullptr;
-}
-
 // The run has begun: the display hides its start hint at the first touch.
 bool RunStarted() {
   GameUI* ui = GameUI::Inst.Get();
@@ -72,7 +64,8 @@ void TutorialHand::Start() {
 }
 
 void TutorialHand::FindObstacle() {
-  Node* level = ShownLevel();
+  GameUI* ui = GameUI::Inst.Get();
+  Node* level = ui ? ui->ShownLevel() : nullptr;
   if (!level) return;
   const ColorTags feet = BlockPicker::Inst ? BlockPicker::Inst->Tag : ColorTags::Yellow;
   for (int i = 0; i < level->ChildCount(); ++i) {
