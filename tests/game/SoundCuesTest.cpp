@@ -78,6 +78,8 @@ TEST(SoundCues, ASceneNamingABadSoundStopsWithTheSceneThePlaceAndTheSoundFile) {
   ASSERT_TRUE(SoundCues::Inst);
   ASSERT_NE(SoundCues::Inst->PickUp.clip, nullptr);
   EXPECT_EQ(SoundCues::Inst->PickUp.clip->Name(), "beep");
+  // Checked at the load, but with no sound output open nothing is synthesised.
+  EXPECT_FALSE(SoundCues::Inst->PickUp.clip->Made());
 }
 
 TEST(SoundCues, ACountRaisesThePitchBySemitonesUpToTheLimit) {

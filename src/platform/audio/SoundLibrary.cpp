@@ -52,7 +52,7 @@ Sound SoundLibrary::Load(const std::filesystem::path& contentDir, const std::str
     throw Error(shown + ": not valid JSON: " + e.what());
   }
   try {
-    return Sound(name, SoundSynth::Render(j));
+    return Sound(name, SoundSynth::Prepare(j));
   } catch (const Error& e) {
     throw Error(shown + ": " + e.what());
   }

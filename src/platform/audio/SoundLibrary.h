@@ -1,6 +1,7 @@
-// The game's sounds by name: content/sounds/<name>.json, read and synthesised
-// the first time a scene asks for it, then kept for the life of the process
-// (the audio thread may be playing it; nothing is ever freed under it).
+// The game's sounds by name: content/sounds/<name>.json, read and checked the
+// first time a scene asks for it, synthesised the first time it plays, then
+// kept for the life of the process (the audio thread may be playing it;
+// nothing is ever freed under it).
 #pragma once
 
 #include <filesystem>

@@ -199,7 +199,7 @@ void AddTone(const Tone& t, uint32_t seed, std::vector<float>& out) {
 
 }  // namespace
 
-std::vector<float> SoundSynth::Render(const Json& d) {
+std::function<std::vector<float>()> SoundSynth::Prepare(const Json& d) {
   if (!d.is_object()) Fail("", std::string("expected an object, found ") + JsonKind::Of(d));
   std::vector<Tone> tones;
   double length = 0;
@@ -216,12 +216,18 @@ std::vector<float> SoundSynth::Render(const Json& d) {
   } else {
     tones.push_back(ReadTone(d, ""));
   }
-  std::vector<float> out;
-  for (size_t i = 0; i < tones.size(); ++i) AddTone(tones[i], static_cast<uint32_t>(i + 1), out);
-  // A loop's period can be longer than its tones.
-  const size_t padded = static_cast<size_t>(std::llround(length * Sound::kSampleRate));
-  if (out.size() < padded) out.resize(padded, 0.0f);
-  return out;
+  return [tones = std::move(tones), length] {
+    std::vector<float> out;
+    for (size_t i = 0; i < tones.size(); ++i) AddTone(tones[i], static_cast<uint32_t>(i + 1), out);
+    // A loop's period can be longer than its tones.
+    const size_t padded = static_cast<size_t>(std::llround(length * Sound::kSampleRate));
+    if (out.size() < padded) out.resize(padded, 0.0f);
+    return out;
+  };
+}
+
+std::vector<float> SoundSynth::Render(const Json& d) {
+  return Prepare(d)();
 }
 
 }  // namespace platform

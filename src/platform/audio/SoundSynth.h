@@ -14,6 +14,7 @@
 // mixed into the wave (0..1). lowpass: cut-off in Hz. volume: 0..1.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -27,6 +28,9 @@ class SoundSynth {
   // Samples at Sound::kSampleRate. Throws platform::Error naming the place in
   // the description and the problem ("tones[1].envelope.attack: expected a number").
   static std::vector<float> Render(const nlohmann::json& description);
+  // Checks the description now (the same errors as Render) and returns what
+  // renders it later, holding no reference to the description.
+  static std::function<std::vector<float>()> Prepare(const nlohmann::json& description);
 };
 
 }  // namespace platform

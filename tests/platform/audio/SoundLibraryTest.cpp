@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/audio/Audio.h"
 #include "platform/audio/SoundLibrary.h"
+#include "platform/audio/SoundSynth.h"
 #include "platform/services/Error.h"
 #include "support/ScratchDir.h"
 
@@ -39,6 +42,26 @@ TEST_F(SoundLibraryTest, ASoundIsMadeOnceAndKept) {
   Write("beep", R"({"wave": "sine", "duration": 0.2, "pitch": 440})");
   EXPECT_EQ(&SoundLibrary::Get(dir_.Path(), "beep"), &a);
   EXPECT_EQ(a.Length(), 4800u);
+}
+
+// Loads only check a sound; its samples are made by its first play through an
+// open output, and are the ones the description renders to.
+TEST_F(SoundLibraryTest, ASoundIsSynthesisedOnlyWhenFirstPlayedThroughAnOpenOutput) {
+  const char* text = R"({"wave": "square", "duration": 0.05, "pitch": [300, 900]})";
+  Write("lazy", text);
+  const Sound& s = SoundLibrary::Get(dir_.Path(), "lazy");
+  EXPECT_FALSE(s.Made());
+  Audio::Close();
+  EXPECT_EQ(Audio::Play(s), 0u);
+  EXPECT_FALSE(s.Made()) << "a play with no output open made the sound";
+  Audio::Open();
+  EXPECT_NE(Audio::Play(s), 0u);
+  EXPECT_TRUE(s.Made());
+  float out[256];
+  Audio::Output().Render(out, 256);
+  Audio::Close();
+  EXPECT_EQ(s.Samples(), SoundSynth::Render(nlohmann::json::parse(text)));
+  EXPECT_GT(*std::max_element(out, out + 256), 0.1f);
 }
 
 TEST_F(SoundLibraryTest, ABadSoundFileIsAnErrorNamingTheFileAndTheProblem) {
