@@ -1,5 +1,6 @@
 #include "levels/TrackGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -60,10 +61,12 @@ Json Collider(Vec3 size, Vec3 center, bool trigger) {
 }
 
 // Lays pieces along the centre line: a point, a heading, and the distance
-// laid since the current straight began.
+// laid since the current straight began. Each top-level node goes to the sink
+// as soon as it is laid, so a long track is never held as one description.
 class Layout {
  public:
-  explicit Layout(Json& out) : out_(out) {}
+  using Sink = std::function<void(Json&& node)>;
+  explicit Layout(Sink out) : out_(std::move(out)) {}
 
   void Run(const TrackLevel& level) {
     runStart_ = -kStartPad;
@@ -127,8 +130,8 @@ class Layout {
                                                          {0, -0.01f, (a + b) / 2},
                                                          i % 2 ? "#dfe4ee" : "#eef1f7")})}});
       }
-      road["children"] = tiles;
-      out_.push_back(road);
+      road["children"] = std::move(tiles);
+      out_(std::move(road));
     }
     runStart_ = v_;
   }
@@ -144,8 +147,8 @@ class Layout {
       cubes.push_back(Cube(p.color, base + "L", {-lat, 0, z}));
       cubes.push_back(Cube(p.color, base + "R", {lat, 0, z}));
     }
-    group["children"] = cubes;
-    out_.push_back(group);
+    group["children"] = std::move(cubes);
+    out_(std::move(group));
     v_ += len;
   }
 
@@ -176,8 +179,8 @@ class Layout {
             p.color,
             group["name"].get<std::string>() + "_" + std::to_string(row) + "_" + std::to_string(i),
             {lanes[i], kCube * static_cast<float>(row), (kWallPiece - kCube) / 2}));
-    group["children"] = cubes;
-    out_.push_back(group);
+    group["children"] = std::move(cubes);
+    out_(std::move(group));
     v_ += kWallPiece;
   }
 
@@ -202,8 +205,8 @@ class Layout {
            {"components",
             Json::array({Box({0.3f, -kBedY, len},
                              {side * (kRoadHalfWidth + 0.25f), kBedY / 2, len / 2}, "#7d8799")})}});
-    water["children"] = banks;
-    out_.push_back(water);
+    water["children"] = std::move(banks);
+    out_(std::move(water));
     v_ += len;
     runStart_ = v_;
   }
@@ -220,7 +223,7 @@ class Layout {
     Vec3 centre{(uMin + uMax) / 2, -kRoadDepth / 2, vLen / 2};
     corner["components"] =
         Json::array({Collider(size, centre, false), Box(size, centre, "#e6e9f1")});
-    out_.push_back(corner);
+    out_(std::move(corner));
 
     Json zone = Node("Turn", 0, v_);
     zone["layer"] = "Ignore Raycast";
@@ -232,7 +235,7 @@ class Layout {
                                        {"controlPoint", "./Control"}}});
     zone["children"] = Json::array({{{"name", "Target"}, {"position", V({s * r, 0, r})}},
                                     {{"name", "Control"}, {"position", V({0, 0, r})}}});
-    out_.push_back(zone);
+    out_(std::move(zone));
 
     origin_ = At(s * r, v_ + r);
     heading_ = newHeading;
@@ -260,12 +263,12 @@ class Layout {
            {"position", V({0, 0, TrackGenerator::kStepDepth * static_cast<float>(k - 1)})},
            {"components", parts}});
     }
-    group["children"] = steps;
-    out_.push_back(group);
+    group["children"] = std::move(steps);
+    out_(std::move(group));
     v_ += TrackGenerator::kStepDepth * static_cast<float>(p.count);
   }
 
-  Json& out_;
+  Sink out_;
   Vec3 origin_{};
   float heading_ = 0;
   float v_ = 0;
@@ -277,36 +280,35 @@ class Layout {
 
 Json TrackGenerator::Expand(const TrackLevel& level) {
   Json out = Json::array();
-  Layout layout(out);
-  layout.Run(level);
+  Layout([&out](Json&& node) { out.push_back(std::move(node)); }).Run(level);
   return out;
 }
 
 namespace {
-// Every load of the game scene expands every level again; keep the expansion of
-// each file for as long as its text stays the same.
-struct CachedTrack {
+// Every load of the game scene checks every level: keep each file's parse for
+// as long as its text stays the same.
+struct ParsedTrack {
   std::string text;
-  Json nodes;
+  TrackLevel level;
+  bool parsed = false;
 };
-}  // namespace
 
-const Json& TrackGenerator::ExpandedFile(const std::filesystem::path& file,
-                                         const std::string& shownAs) {
-  static std::map<std::string, CachedTrack> cache;
+const TrackLevel& ParsedFile(const std::filesystem::path& file, const std::string& shownAs) {
+  static std::map<std::string, ParsedTrack> cache;
   std::string text =
       platform::BoundedFile::ReadOrThrow(file, shownAs, platform::BoundedFile::kLevelLimit);
-  CachedTrack& entry = cache[file.string()];
-  if (entry.nodes.is_null() || entry.text != text) {
-    entry.nodes = Expand(TrackLevel::Parse(text, shownAs));
+  ParsedTrack& entry = cache[file.string()];
+  if (!entry.parsed || entry.text != text) {
+    entry.parsed = false;
+    entry.level = TrackLevel::Parse(text, shownAs);
     entry.text = std::move(text);
+    entry.parsed = true;
   }
-  return entry.nodes;
+  return entry.level;
 }
 
-namespace {
-// The track file's expansion, read and checked (throws with file and line).
-const Json& TrackNodes(const Json& params) {
+// The track's file, read and checked (throws with file and line).
+const TrackLevel& TrackOf(const Json& params) {
   for (auto it = params.begin(); it != params.end(); ++it)
     if (it.key() != "type" && it.key() != "file")
       throw platform::FieldError("unknown key \"" + it.key() + "\" of a Track");
@@ -318,9 +320,36 @@ const Json& TrackNodes(const Json& params) {
   std::filesystem::path dir = platform::Runtime::Exists()
                                   ? platform::Runtime::Current().ContentDir()
                                   : std::filesystem::path("content");
-  return TrackGenerator::ExpandedFile(dir / rel, rel);
+  return ParsedFile(dir / rel, rel);
+}
+
+// A short track that lays every kind of node the level lays: one piece of each
+// kind (each colour of cube, one pair or row of it; the finish's ordinary and
+// top steps), after a road. Checking its nodes checks the level's.
+TrackLevel Sample(const TrackLevel& level) {
+  TrackLevel sample;
+  TrackPiece road;
+  road.kind = PieceKind::Road;
+  road.length = 1;
+  sample.pieces.push_back(road);
+  std::set<std::pair<int, int>> seen;
+  for (const TrackPiece& p : level.pieces) {
+    const bool cubes = p.kind == PieceKind::Stack || p.kind == PieceKind::Wall;
+    if (!seen.insert({static_cast<int>(p.kind), cubes ? static_cast<int>(p.color) : -1}).second)
+      continue;
+    TrackPiece piece = p;
+    if (cubes) piece.count = std::min(piece.count, 1);
+    if (p.kind == PieceKind::Finish) piece.count = std::min(piece.count, 2);
+    sample.pieces.push_back(piece);
+    sample.pieces.push_back(road);
+  }
+  return sample;
 }
 }  // namespace
+
+Json TrackGenerator::ExpandedFile(const std::filesystem::path& file, const std::string& shownAs) {
+  return Expand(ParsedFile(file, shownAs));
+}
 
 void TrackGenerator::Register() {
   // A layout on a node that starts inactive (one of the game scene's levels)
@@ -328,7 +357,9 @@ void TrackGenerator::Register() {
   platform::SceneFile::RegisterGenerator(
       "Track",
       [](const Json& params, platform::Node* node, platform::LoadContext& ctx) {
-        for (const Json& desc : TrackNodes(params)) platform::SceneFile::BuildNode(desc, node, ctx);
+        Layout([&](Json&& desc) {
+          platform::SceneFile::BuildNode(desc, node, ctx);
+        }).Run(TrackOf(params));
       },
       [](const Json& params, platform::LoadContext& ctx) {
         // Every kind of piece once: each cube prefab, and each kind of node the
@@ -355,7 +386,7 @@ void TrackGenerator::Register() {
           if (desc.contains("children"))
             for (const Json& child : desc["children"]) check(child);
         };
-        for (const Json& desc : TrackNodes(params)) check(desc);
+        Layout(check).Run(Sample(TrackOf(params)));
       });
 }
 

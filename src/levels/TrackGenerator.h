@@ -29,9 +29,8 @@ class TrackGenerator {
   static void Register();
   // Node descriptions (a JSON list) of the level, laid from the origin along +z.
   static nlohmann::json Expand(const TrackLevel& level);
-  // The expansion of a level file, kept while the file's text is unchanged.
-  static const nlohmann::json& ExpandedFile(const std::filesystem::path& file,
-                                            const std::string& shownAs);
+  // The expansion of a level file (its parse is kept while the text is unchanged).
+  static nlohmann::json ExpandedFile(const std::filesystem::path& file, const std::string& shownAs);
 };
 
 }  // namespace stilts::app

@@ -2,13 +2,20 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/ShippedContent.h"
 #include "levels/TrackGenerator.h"
 #include "levels/TrackLevel.h"
+#include "platform/content/ComponentRegistry.h"
+#include "platform/core/Node.h"
 #include "platform/math/Math.h"
+#include "platform/services/Error.h"
+#include "support/Harness.h"
+#include "support/ScratchDir.h"
 
 namespace stilts::app {
 namespace {
@@ -172,6 +179,101 @@ TEST(TrackGenerator, TurnsHandTheirZoneTheNewHeadingAndCarryOnFromTheEndPoint) {
     EXPECT_NEAR(s.x, expected.x, 1e-4);
     EXPECT_NEAR(s.z, expected.z, 1e-4);
     EXPECT_FLOAT_EQ((*stack)["rotation"][1].get<float>(), heading);
+  }
+}
+
+// A subtree as text: names, placements, activity and component types, in order.
+void Dump(const platform::Node& n, std::string& out, int depth = 0) {
+  char buf[160];
+  const Vec3 p = n.LocalPosition(), r = n.LocalEulerAngles();
+  std::snprintf(buf, sizeof buf, "%*s%s %.4f %.4f %.4f / %.2f %.2f %.2f %d:", depth * 2, "",
+                n.Name().c_str(), p.x, p.y, p.z, r.x, r.y, r.z, n.ActiveSelf() ? 1 : 0);
+  out += buf;
+  for (const auto& c : n.Components()) {
+    out += ' ';
+    out += platform::ComponentRegistry::Instance().NameOf(c.get());
+  }
+  out += '\n';
+  for (int i = 0; i < n.ChildCount(); ++i) Dump(*n.GetChild(i), out, depth + 1);
+}
+
+// A layout built when first shown (after the load only checked it) is the one
+// built at once at the load, and the one the track's expansion describes.
+TEST(TrackGeneratorBuild, ALayoutBuiltWhenShownEqualsOneBuiltAtTheLoadAndItsExpansion) {
+  for (const char* file : {"levels/04.track", "levels/10.track"}) {
+    SCOPED_TRACE(file);
+    stilts::test::Harness h;
+    const std::string gen = std::string(R"({"type": "Track", "file": ")") + file + "\"}";
+    const json fresh = TrackGenerator::ExpandedFile(test::ContentDir() / file, file);
+    platform::Scene& s = h.SceneFromText(json{
+        {"nodes",
+         {json::parse(R"({"name": "Later", "active": false, "generate": )" + gen + "}"),
+          json::parse(R"({"name": "Now", "generate": )" + gen + "}"),
+          json{{"name", "Fresh"},
+               {"children", fresh}}}}}.dump());
+    h.Start();
+    platform::Node* later = s.Find("Later");
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->ChildCount(), 0);
+    later->SetActive(true);
+    std::string a, b, c;
+    for (int i = 0; i < later->ChildCount(); ++i) Dump(*later->GetChild(i), a);
+    for (int i = 0; i < s.Find("Now")->ChildCount(); ++i) Dump(*s.Find("Now")->GetChild(i), b);
+    for (int i = 0; i < s.Find("Fresh")->ChildCount(); ++i) Dump(*s.Find("Fresh")->GetChild(i), c);
+    EXPECT_GT(later->ChildCount(), 10);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c);
+  }
+}
+
+// The load checks a layout from a short sample of its pieces: a prefab broken
+// in a colour the track uses only late, or only in a wall, still stops it.
+TEST(TrackGeneratorBuild, ABrokenCubeOfAnyColourTheTrackUsesStopsTheLoad) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* broken;  // colour whose cube prefab is damaged
+    bool fails;
+  } cases[] = {{"yellow", true}, {"green", true}, {"red", true}, {"blue", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.broken);
+    stilts::test::ScratchDir dir;
+    fs::create_directories(dir.Path() / "prefabs");
+    fs::create_directories(dir.Path() / "levels");
+    for (const char* colour : {"yellow", "green", "red", "blue"}) {
+      const std::string name = std::string("prefabs/cube-") + colour + ".json";
+      fs::copy_file(test::ContentDir() / name, dir.Path() / name);
+    }
+    // A size that is not a number, in the damaged colour's collider.
+    const std::string damaged = std::string("prefabs/cube-") + c.broken + ".json";
+    std::ifstream in(dir.Path() / damaged);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string good = "\"size\": [0.5, 0.5, 0.5]";
+    const size_t at = text.find(good);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, good.size(), "\"size\": \"large\"");
+    std::ofstream(dir.Path() / damaged) << text;
+    std::ofstream(dir.Path() / "levels" / "late.track")
+        << "road 2\nstack yellow 2\nstack yellow 3 wide\nroad 1\nturn left\nstack yellow 1\n"
+           "wall green 1 middle\nwater 2\nstack red 2\nfinish 3\n";
+    platform::RuntimeOptions o;
+    o.contentDir = dir.Path();
+    stilts::test::Harness h(o);
+    std::string error;
+    try {
+      h.SceneFromText(R"({"nodes": [{"name": "Hidden", "active": false,
+          "generate": {"type": "Track", "file": "levels/late.track"}}]})",
+                      "scenes/Late");
+    } catch (const platform::Error& e) {
+      error = e.what();
+    }
+    if (!c.fails) {
+      EXPECT_EQ(error, "");
+      continue;
+    }
+    EXPECT_NE(error.find("scenes/Late.json: at nodes[0](Hidden).generate"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("<" + damaged + ">.components[2](BoxCollider).size"), std::string::npos)
+        << error;
   }
 }
 
