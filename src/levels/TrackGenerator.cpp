@@ -323,25 +323,26 @@ const TrackLevel& TrackOf(const Json& params) {
   return ParsedFile(dir / rel, rel);
 }
 
-// A short track that lays every kind of node the level lays: one piece of each
-// kind (each colour of cube, one pair or row of it; the finish's ordinary and
-// top steps), after a road. Checking its nodes checks the level's.
-TrackLevel Sample(const TrackLevel& level) {
+// A short track that lays every kind of node the level lays that is new to
+// this load: one piece of each kind (each colour of cube, one pair or row of
+// it; the finish's ordinary and top steps), after a road. Checking its nodes
+// checks the level's. Empty when the load has seen every kind already.
+TrackLevel Sample(const TrackLevel& level, platform::LoadContext& ctx) {
   TrackLevel sample;
   TrackPiece road;
   road.kind = PieceKind::Road;
   road.length = 1;
-  sample.pieces.push_back(road);
-  std::set<std::pair<int, int>> seen;
   for (const TrackPiece& p : level.pieces) {
     const bool cubes = p.kind == PieceKind::Stack || p.kind == PieceKind::Wall;
-    if (!seen.insert({static_cast<int>(p.kind), cubes ? static_cast<int>(p.color) : -1}).second)
-      continue;
+    std::string key = "Track piece " + std::to_string(static_cast<int>(p.kind));
+    if (cubes) key += TrackLevel::ColorName(p.color);
+    if (!platform::SceneFile::FirstInLoad(key, ctx)) continue;
     TrackPiece piece = p;
     if (cubes) piece.count = std::min(piece.count, 1);
     if (p.kind == PieceKind::Finish) piece.count = std::min(piece.count, 2);
-    sample.pieces.push_back(piece);
+    if (p.kind == PieceKind::Water) piece.length = std::min(piece.length, 1.0f);
     sample.pieces.push_back(road);
+    sample.pieces.push_back(piece);
   }
   return sample;
 }
@@ -362,31 +363,33 @@ void TrackGenerator::Register() {
         }).Run(TrackOf(params));
       },
       [](const Json& params, platform::LoadContext& ctx) {
-        // Every kind of piece once: each cube prefab, and each kind of node the
-        // generator writes out itself (road, tile, water, turn, step: known by
-        // its components; its numbers come from the checked track).
-        std::set<std::string> seen;
+        // Every kind of piece once in a load: each cube prefab, and each kind
+        // of node the generator writes out itself (road, tile, water, turn,
+        // step: known by its components; its numbers come from the checked track).
         std::function<void(const Json&)> check = [&](const Json& desc) {
           if (desc.contains("include")) {
-            if (seen.insert(desc["include"].dump()).second)
+            if (platform::SceneFile::FirstInLoad("Track include " + desc["include"].dump(), ctx))
               platform::SceneFile::CheckNode(desc, ctx);
             return;
           }
-          std::string kind = desc.value("layer", "");
+          std::string kind = "Track node ";
+          kind += desc.value("layer", "");
           if (desc.contains("components"))
             for (const Json& c : desc["components"]) {
               kind += '/';
               kind += c.value("type", "");
             }
-          if (seen.insert(kind).second) {
-            Json own = desc;
-            own.erase("children");
+          if (platform::SceneFile::FirstInLoad(kind, ctx)) {
+            Json own = Json::object();
+            for (auto it = desc.begin(); it != desc.end(); ++it)
+              if (it.key() != "children") own[it.key()] = it.value();
             platform::SceneFile::CheckNode(own, ctx);
           }
           if (desc.contains("children"))
             for (const Json& child : desc["children"]) check(child);
         };
-        Layout(check).Run(Sample(TrackOf(params)));
+        const TrackLevel sample = Sample(TrackOf(params), ctx);
+        if (!sample.pieces.empty()) Layout(check).Run(sample);
       });
 }
 

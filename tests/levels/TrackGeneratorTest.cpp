@@ -226,14 +226,18 @@ TEST(TrackGeneratorBuild, ALayoutBuiltWhenShownEqualsOneBuiltAtTheLoadAndItsExpa
   }
 }
 
-// The load checks a layout from a short sample of its pieces: a prefab broken
-// in a colour the track uses only late, or only in a wall, still stops it.
-TEST(TrackGeneratorBuild, ABrokenCubeOfAnyColourTheTrackUsesStopsTheLoad) {
+// The load checks each kind of piece once, from a short sample of the first
+// layout that uses it: a prefab broken in a colour one layout uses only late,
+// or only in a wall, still stops the load, naming that layout.
+TEST(TrackGeneratorBuild, ABrokenCubeOfAnyColourALayoutUsesStopsTheLoad) {
   namespace fs = std::filesystem;
   const struct {
     const char* broken;  // colour whose cube prefab is damaged
-    bool fails;
-  } cases[] = {{"yellow", true}, {"green", true}, {"red", true}, {"blue", false}};
+    const char* where;   // the layout named, or nullptr: the load succeeds
+  } cases[] = {{"yellow", "nodes[0](First)"},
+               {"green", "nodes[1](Late)"},
+               {"red", "nodes[1](Late)"},
+               {"blue", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.broken);
     stilts::test::ScratchDir dir;
@@ -252,6 +256,8 @@ TEST(TrackGeneratorBuild, ABrokenCubeOfAnyColourTheTrackUsesStopsTheLoad) {
     ASSERT_NE(at, std::string::npos);
     text.replace(at, good.size(), "\"size\": \"large\"");
     std::ofstream(dir.Path() / damaged) << text;
+    std::ofstream(dir.Path() / "levels" / "first.track")
+        << "road 2\nstack yellow 2\nwater 1\nturn right\nfinish 2\n";
     std::ofstream(dir.Path() / "levels" / "late.track")
         << "road 2\nstack yellow 2\nstack yellow 3 wide\nroad 1\nturn left\nstack yellow 1\n"
            "wall green 1 middle\nwater 2\nstack red 2\nfinish 3\n";
@@ -260,17 +266,21 @@ TEST(TrackGeneratorBuild, ABrokenCubeOfAnyColourTheTrackUsesStopsTheLoad) {
     stilts::test::Harness h(o);
     std::string error;
     try {
-      h.SceneFromText(R"({"nodes": [{"name": "Hidden", "active": false,
-          "generate": {"type": "Track", "file": "levels/late.track"}}]})",
+      h.SceneFromText(R"({"nodes": [
+          {"name": "First", "active": false,
+           "generate": {"type": "Track", "file": "levels/first.track"}},
+          {"name": "Late", "active": false,
+           "generate": {"type": "Track", "file": "levels/late.track"}}]})",
                       "scenes/Late");
     } catch (const platform::Error& e) {
       error = e.what();
     }
-    if (!c.fails) {
+    if (!c.where) {
       EXPECT_EQ(error, "");
       continue;
     }
-    EXPECT_NE(error.find("scenes/Late.json: at nodes[0](Hidden).generate"), std::string::npos)
+    EXPECT_NE(error.find(std::string("scenes/Late.json: at ") + c.where + ".generate"),
+              std::string::npos)
         << error;
     EXPECT_NE(error.find("<" + damaged + ">.components[2](BoxCollider).size"), std::string::npos)
         << error;

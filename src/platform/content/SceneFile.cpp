@@ -165,6 +165,7 @@ class Loader : public LoadContext {
   }
   const std::string& File() const { return file_; }
   const std::filesystem::path& ContentDirectory() const { return contentDir_; }
+  bool FirstInLoad(const std::string& key) { return namedInLoad_.insert(key).second; }
 
  private:
   NodeDesc Expand(const Json& desc, int depth);
@@ -183,6 +184,7 @@ class Loader : public LoadContext {
   mutable std::string cachedPlace_;
   std::vector<Deferred> deferred_;
   std::map<std::string, Json> includes_;  // expanded include files of this load
+  std::set<std::string> namedInLoad_;     // FirstInLoad
   Node* current_ = nullptr;
   size_t nodes_ = 0;
   std::unique_ptr<Scene> aside_;  // before probe_: outlives it
@@ -487,6 +489,12 @@ void SceneFile::CheckNode(const Json& desc, LoadContext& ctx) {
   probe.BuildNode(desc, nullptr);
   probe.Pop();
   probe.Pop();
+}
+
+bool SceneFile::FirstInLoad(const std::string& key, LoadContext& ctx) {
+  auto* loader = dynamic_cast<Loader*>(&ctx);
+  if (!loader) throw Error("SceneFile::FirstInLoad needs the scene loader's context");
+  return loader->FirstInLoad(key);
 }
 
 Node* SceneFile::BuildNode(const Json& desc, Node* parent, LoadContext& ctx) {

@@ -52,6 +52,9 @@ class SceneFile {
   // dropped, so that its file's and fields' problems surface now, as the
   // load's error. References are not followed (they are, when it is built).
   static void CheckNode(const Json& desc, LoadContext& ctx);
+  // True the first time key is named in this load: what a checker needs to
+  // check once however many entries of the load use it.
+  static bool FirstInLoad(const std::string& key, LoadContext& ctx);
 };
 
 }  // namespace platform

@@ -183,8 +183,19 @@ struct NodeWatch final : PlacementWatch {
   }
 };
 
+// Bullet's default pools (4,096 contact manifolds and pair algorithms, filled
+// at the start) are far above a level's needs (the largest shipped level
+// peaks under 200 of each); past a pool Bullet takes the heap, so smaller
+// pools cost a world less to make and change nothing else.
+inline btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
 struct PhysicsWorld::Impl {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

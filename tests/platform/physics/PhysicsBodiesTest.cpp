@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "PhysicsTestScene.h"
 #include "platform/core/Runtime.h"
@@ -51,6 +52,23 @@ TEST_F(PhysicsBodiesTest, StackOfCubesStandsOnTheFloor) {
   h.Start();
   h.StepSeconds(2);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(cubes[i]->Position().y, 0.5f * i, 0.03f) << i;
+}
+
+// More contacts at once than the world's pools hold: Bullet takes the heap
+// for the rest, and every stack stands as a lone one does.
+TEST_F(PhysicsBodiesTest, StacksWithMoreContactsThanThePoolsHoldAllStand) {
+  Floor(0);
+  std::vector<Node*> tops;
+  for (int x = 0; x < 20; ++x)
+    for (int z = 0; z < 15; ++z)
+      for (int i = 0; i < 3; ++i) {
+        Node* c = Cube(Numbered("C", x * 100 + z * 3 + i),
+                       {x * 1.2f - 12, 0.5f * i + 0.01f, z * 1.2f - 9}, BodyKind::Dynamic);
+        if (i == 2) tops.push_back(c);
+      }
+  h.Start();
+  h.StepSeconds(1.5f);
+  for (Node* top : tops) EXPECT_NEAR(top->Position().y, 1.0f, 0.03f) << top->Name();
 }
 
 TEST_F(PhysicsBodiesTest, DynamicChildOfASidewaysMovingNodeMovesWithItAndStillFalls) {
