@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,13 +52,22 @@ class Recording {
 
 }  // namespace
 
+namespace {
+bool g_leaveStanding = false;
+}  // namespace
+
+void HeadlessRunner::LeaveSessionsStanding(bool leave) {
+  g_leaveStanding = leave;
+}
+
 std::vector<RunResult> HeadlessRunner::PlaySession(const Options& options, const FrameHook& hook) {
   Options o = options;
   o.headless = true;
   std::optional<InputScript> script;
   if (!o.inputFile.empty()) script = InputScript::Load(o.inputFile);
   Recording recording(o.audioOut);
-  GameSession session(o);
+  auto owned = std::make_unique<GameSession>(o);
+  GameSession& session = *owned;
   AutoplayBot bot;
   const size_t attempts = static_cast<size_t>(std::max(1, o.attempts));
   int64_t limit = o.frames ? *o.frames : kDefaultFrameLimit * static_cast<int64_t>(attempts);
@@ -90,6 +100,7 @@ std::vector<RunResult> HeadlessRunner::PlaySession(const Options& options, const
   std::vector<RunResult> results = session.Played();
   // A run cut short also reports the attempt it was in.
   if (results.size() < attempts) results.push_back(session.Result());
+  if (g_leaveStanding) (void)owned.release();  // the process's exit takes it
   return results;
 }
 

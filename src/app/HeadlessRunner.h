@@ -38,6 +38,11 @@ class HeadlessRunner {
   static std::vector<RunResult> PlaySession(const Options& options, const FrameHook& hook = {});
   // The last attempt's result.
   static RunResult Play(const Options& options, const FrameHook& hook = {});
+
+  // For a program that exits right after its run: the session is left standing
+  // instead of being taken apart (nothing is written at teardown; the store
+  // saves every change as it happens).
+  static void LeaveSessionsStanding(bool leave);
 };
 
 }  // namespace stilts::app

@@ -13,6 +13,9 @@
 #include <sstream>
 #include <vector>
 
+#include "HeadlessOptions.h"
+#include "app/HeadlessRunner.h"
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
@@ -198,6 +201,40 @@ TEST_F(ProgramTest, TheWindowPlaysTheGameAndAStoredMuteKeepsItSilent) {
       EXPECT_EQ(peak, 0.0f) << "a player who muted the game hears it after a restart";
     else
       EXPECT_GT(peak, 0.01f) << "the running feet at least";
+  }
+}
+
+// The program ends as soon as its result lines are out, without taking the
+// session apart: what it leaves in the store is what a run taken apart leaves.
+TEST_F(ProgramTest, AHeadlessRunEndingAtOnceLeavesTheStoreAsAWholeTeardownDoes) {
+  const struct {
+    const char* args;
+    int level, attempts, frames;  // frames 0: none given
+  } cases[] = {{"--autoplay --level 3 --attempts 2", 3, 2, 0},
+               {"--autoplay --level 2 --frames 400", 2, 1, 400}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string name = "run" + std::to_string(n++);
+    Outcome r = Stilts(std::string("--headless --lang en ") + c.args + " " + Data(name));
+    ASSERT_EQ(r.code, 0) << r.err;
+    stilts::app::Options o = stilts::app::test::HeadlessOptions(dir_ / (name + "-in"));
+    o.autoplay = true;
+    o.level = c.level;
+    o.attempts = c.attempts;
+    if (c.frames) o.frames = c.frames;
+    std::ostringstream out, err;
+    ASSERT_EQ(stilts::app::HeadlessRunner::Run(o, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), r.out);
+    auto slurp = [](const fs::path& p) {
+      std::ifstream in(p);
+      std::stringstream b;
+      b << in.rdbuf();
+      return b.str();
+    };
+    const std::string stored = slurp(dir_ / name / "progress.json");
+    EXPECT_NE(stored.find("\"Level\""), std::string::npos) << stored;
+    EXPECT_EQ(stored, slurp(dir_ / (name + "-in") / "progress.json"));
   }
 }
 

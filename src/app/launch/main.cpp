@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -33,6 +34,15 @@ int RunWindowProgram(char** argv) {
   return 1;
 }
 
+// A headless run ends the process once its result lines are out: taking the
+// session apart (a long track's nodes, bodies and lists) is left to the exit.
+// Sanitizer builds take it apart, so that their leak check reads what is left.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kQuickExit = false;
+#else
+constexpr bool kQuickExit = true;
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,5 +50,12 @@ int main(int argc, char** argv) {
   int rc = Options::Parse(argc, argv, o, std::cout, std::cerr);
   if (rc >= 0) return rc;
   if (!o.headless || !o.screenshot.empty()) return RunWindowProgram(argv);
-  return HeadlessRunner::Run(o, std::cout, std::cerr);
+  HeadlessRunner::LeaveSessionsStanding(kQuickExit);
+  rc = HeadlessRunner::Run(o, std::cout, std::cerr);
+  if (kQuickExit) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(rc);
+  }
+  return rc;
 }
