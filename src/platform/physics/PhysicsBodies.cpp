@@ -202,6 +202,7 @@ void PhysicsWorld::Impl::WriteBack(BodyEntry& b) {
 }
 
 void PhysicsWorld::Impl::Bind(BodyEntry& b, ColliderEntry& c, bool nodeAlive) {
+  WakeCarried(b);
   Extract(b);
   btTransform at = b.body->getWorldTransform();
   if (c.own) {
@@ -220,6 +221,7 @@ void PhysicsWorld::Impl::Bind(BodyEntry& b, ColliderEntry& c, bool nodeAlive) {
 }
 
 void PhysicsWorld::Impl::Unbind(BodyEntry& b, bool nodeAlive) {
+  WakeCarried(b);
   Extract(b);
   ColliderEntry* c = b.collider;
   btTransform at = b.body->getWorldTransform();
@@ -308,6 +310,7 @@ Vec3 PhysicsWorld::Velocity(const Rigidbody* rb) const {
 void PhysicsWorld::SetVelocity(Rigidbody* rb, Vec3 v) {
   auto* e = static_cast<BodyEntry*>(rb->HostHandle());
   if (!e || e->kinematic || !Impl::FiniteInput(v, rb, "a velocity")) return;
+  impl_->WakeCarried(*e);
   e->body->setLinearVelocity(ToBt(v));
   e->body->activate(true);
 }
@@ -321,6 +324,7 @@ void PhysicsWorld::SetAngularVelocity(Rigidbody* rb, Vec3 w) {
   auto* e = static_cast<BodyEntry*>(rb->HostHandle());
   if (!e || e->kinematic || e->freezeRotation || !Impl::FiniteInput(w, rb, "an angular velocity"))
     return;
+  impl_->WakeCarried(*e);
   e->body->setAngularVelocity(ToBt(w));
   e->body->activate(true);
 }
@@ -328,6 +332,7 @@ void PhysicsWorld::SetAngularVelocity(Rigidbody* rb, Vec3 w) {
 void PhysicsWorld::AddForce(Rigidbody* rb, Vec3 f, ForceMode mode) {
   auto* e = static_cast<BodyEntry*>(rb->HostHandle());
   if (!e || e->kinematic || !Impl::FiniteInput(f, rb, "a force")) return;
+  impl_->WakeCarried(*e);
   btRigidBody* body = e->body.get();
   float m = std::max(e->mass, 1e-4f);
   switch (mode) {
@@ -390,7 +395,10 @@ void PhysicsWorld::JoinBodies(const void* owner, const std::vector<Rigidbody*>& 
     m.world.addConstraint(c.get(), true);
     set->constraints.push_back(std::move(c));
   }
-  for (BodyEntry* x : set->members) x->body->activate(true);
+  for (BodyEntry* x : set->members) {
+    m.WakeCarried(*x);
+    x->body->activate(true);
+  }
   m.joints.push_back(std::move(set));
 }
 

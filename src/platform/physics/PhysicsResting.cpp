@@ -12,7 +12,7 @@ namespace {
 struct WakeCallback : btBroadphaseAabbCallback {
   bool process(const btBroadphaseProxy* proxy) override {
     auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (!o->isStaticOrKinematicObject()) o->activate(true);
+    if (!o->isStaticOrKinematicObject() && o->getUserIndex() <= 0) o->activate(true);
     return true;
   }
 };
@@ -193,6 +193,7 @@ void PhysicsWorld::Impl::WakeAround(btVector3 mn, btVector3 mx) {
   mn -= pad;
   mx += pad;
   // Only bodies under forces wake; when they are few, looking at each beats a walk of the tree.
+  // Carried ones wake when what they touch changes (SettleCarried), not for a move nearby.
   if (simulated.size() > kDirectWakeLimit) {
     WakeCallback cb;
     broadphase.aabbTest(mn, mx, cb);
@@ -200,7 +201,8 @@ void PhysicsWorld::Impl::WakeAround(btVector3 mn, btVector3 mx) {
   }
   for (BodyEntry* b : simulated) {
     const btBroadphaseProxy* p = b->body->getBroadphaseHandle();
-    if (p && TestAabbAgainstAabb2(mn, mx, p->m_aabbMin, p->m_aabbMax)) b->body->activate(true);
+    if (p && !b->carried && TestAabbAgainstAabb2(mn, mx, p->m_aabbMin, p->m_aabbMax))
+      b->body->activate(true);
   }
 }
 
@@ -328,6 +330,7 @@ void PhysicsWorld::Impl::PushPlacements() {
     BodyEntry& b = *bp;
     b.listed = false;
     if (!b.kinematic && SettingsChanged(b)) {
+      WakeCarried(b);
       ReadSettings(b);
       Configure(b);
       b.body->activate(true);
@@ -349,8 +352,12 @@ void PhysicsWorld::Impl::PushPlacements() {
     }
     b.version = v;
     // A node moved to where Bullet cannot follow: the body stays where it was.
-    if (!Acceptable(b.node, b.collider ? b.collider->box : nullptr, "rigid body")) continue;
+    if (!Acceptable(b.node, b.collider ? b.collider->box : nullptr, "rigid body")) {
+      WakeCarried(b);
+      continue;
+    }
     if (b.collider && ShapeStale(*b.collider)) {
+      WakeCarried(b);
       Extract(b);
       BuildShape(*b.collider);
       Configure(b);
@@ -365,7 +372,10 @@ void PhysicsWorld::Impl::PushPlacements() {
       Promote(b);
       NoteMove(b);
       b.body->activate(true);
+    } else if (b.carried && CarryAlong(b, t)) {
+      continue;
     } else {
+      if (!OnlyParentMoved(b)) b.stillSteps = 0;  // moved by code, not carried
       Vec3 lv = FromBt(b.body->getLinearVelocity());
       Vec3 av = FromBt(b.body->getAngularVelocity());
       Place(b, t);
@@ -414,6 +424,9 @@ void PhysicsWorld::Impl::PushPlacements() {
     }
   }
   colliderVisits.clear();
+  // Code or a move nearby may have woken a carried body, or changed its parent's children.
+  CheckCarriedGroups();
+  if (!teleported.empty()) ForgetContactsOfTeleported();
 }
 
 }  // namespace platform

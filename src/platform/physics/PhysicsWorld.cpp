@@ -9,6 +9,26 @@ using namespace bullet;
 
 namespace {
 
+// Bullet's own narrow phase of a pair, without its test that one of the two is awake.
+void Collide(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+             const btDispatcherInfo& info, btCollisionObject* a, btCollisionObject* b) {
+  if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return;
+  btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
+  if (!pair.m_algorithm) {
+    // An algorithm made for two objects that are both asleep keeps no contacts,
+    // even once they wake: it is made as if the carried one were awake.
+    btCollisionObject* carried = a->getUserIndex() > 0 ? a : b;
+    int state = carried->getActivationState();
+    carried->forceActivationState(ACTIVE_TAG);
+    pair.m_algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    carried->forceActivationState(state);
+  }
+  if (!pair.m_algorithm) return;
+  btManifoldResult result(&wa, &wb);
+  pair.m_algorithm->processCollision(&wa, &wb, info, &result);
+}
+
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                   const btDispatcherInfo& info) {
   auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
@@ -17,6 +37,15 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   // bodies that do not move under forces.
   if (!a->hasContactResponse() || !b->hasContactResponse()) return;
   if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return;
+  int ga = a->getUserIndex(), gb = b->getUserIndex();
+  // Two of one carried group keep their places relative to each other.
+  if (ga > 0 && ga == gb) return;
+  // A carried body asleep still meets everything else, so that a change of
+  // what it stands on or touches wakes its group.
+  if (ga > 0 || gb > 0) {
+    Collide(pair, dispatcher, info, a, b);
+    return;
+  }
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
@@ -39,6 +68,10 @@ PhysicsWorld::Impl::Impl() {
   awakeColliders.reserve(256);
   colliderVisits.reserve(256);
   dirtyNodes.reserve(256);
+  // Slots for carried groups, each with room for a tall column.
+  carriedGroups.resize(4);
+  for (auto& g : carriedGroups) g.members.reserve(32);
+  siblings.reserve(64);
   overlaps.reserve(256);
   current.reserve(256);
   events.reserve(64);
@@ -107,6 +140,7 @@ void PhysicsWorld::Step(float dt) {
   m.PushPlacements();
   m.world.stepSimulation(dt, 0);  // exactly one step of dt
   m.WriteBackMoved();
+  m.SettleCarried();
   m.FindTriggerEnters();
   m.RestStillOnes();
   m.RebuildTreeAfterArrivals();
@@ -115,6 +149,11 @@ void PhysicsWorld::Step(float dt) {
 
 void PhysicsWorld::StepSimulationOnly(float dt) {
   impl_->world.stepSimulation(dt, 0);
+}
+
+bool PhysicsWorld::Carried(const Rigidbody* rb) const {
+  auto* e = static_cast<const BodyEntry*>(rb->HostHandle());
+  return e && e->world == this && e->carried != 0;
 }
 
 size_t PhysicsWorld::BodyCount() const {
@@ -239,6 +278,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb, bool /*nodeAlive*/) {
   auto* e = static_cast<BodyEntry*>(rb->HostHandle());
   if (!e || e->world != this) return;
   Impl& m = *impl_;
+  m.WakeCarried(*e);
   m.DissolveJointsOf(e);
   if (!e->kinematic) {
     rb->pendingVelocity = FromBt(e->body->getLinearVelocity());
@@ -275,6 +315,7 @@ void PhysicsWorld::SetTrigger(Collider* c, bool trigger) {
     impl_->SetGroup(o, trigger ? (group | kTriggerMark) : (group & ~kTriggerMark));
   }
   if (e->body) {
+    impl_->WakeCarried(*e->body);
     impl_->Configure(*e->body);
     e->body->body->activate(true);
   } else if (e->own) {
@@ -286,6 +327,7 @@ void PhysicsWorld::SetKinematic(Rigidbody* rb, bool kinematic) {
   auto* e = static_cast<BodyEntry*>(rb->HostHandle());
   if (!e || e->world != this || e->kinematic == kinematic) return;
   Impl& m = *impl_;
+  m.WakeCarried(*e);
   m.Extract(*e);
   e->kinematic = kinematic;
   std::erase(m.simulated, e);

@@ -90,6 +90,10 @@ class PhysicsWorld : public ScenePhysics {
   void JoinBodies(const void* owner, const std::vector<Rigidbody*>& members,
                   const std::vector<PhysicsJointDef>& joints);
   void ReleaseJoints(const void* owner);
+  // Whether a simulated body sleeps while its parent carries it: it and its
+  // siblings have been still, and they move exactly with the parent until
+  // something about them changes.
+  bool Carried(const Rigidbody* rb) const;
   // Puts nodes moved by code back onto their simulated bodies, parents first.
   void PutNodesOnBodies(const std::vector<Rigidbody*>& bodies);
   size_t JointCount() const;

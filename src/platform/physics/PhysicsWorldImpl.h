@@ -6,6 +6,7 @@
 //   PhysicsResting.cpp   resting objects, moved nodes and broadphase upkeep
 //   PhysicsTriggers.cpp  trigger overlaps and their notifications
 //   PhysicsQueries.cpp   ray casts
+//   PhysicsCarried.cpp   bodies at rest carried by a moving parent
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -63,6 +64,14 @@ constexpr int kTeleported = 1;
 
 // Up to this many bodies under forces, waking looks at each instead of walking the tree.
 constexpr size_t kDirectWakeLimit = 32;
+
+// A simulated body below its sleeping thresholds for this many steps is still;
+// siblings all still sleep while their parent carries them.
+constexpr uint32_t kStepsToCarry = 10;
+// Contact points nearer than this count as touching; a change of the deepest
+// one by more than kSupportChange means what a carried group stands on changed.
+constexpr float kTouching = 0.01f;
+constexpr float kSupportChange = 0.005f;
 
 inline btVector3 ToBt(Vec3 v) {
   return {v.x, v.y, v.z};
@@ -143,6 +152,16 @@ struct PhysicsWorld::BodyEntry {
   bool awake = false;
   bool listed = false;  // to be looked at before the next step
   NodeWatch* watch = nullptr;
+  // Rest: the node's local placement after the last step, steps it has been
+  // still, and while carried asleep by its parent, its group (also Bullet's user
+  // index) and what it touched outside the group when it fell asleep.
+  const Node* restParent = nullptr;
+  Vec3 restLocalPosition{};
+  Quat restLocalRotation{};
+  uint32_t stillSteps = 0;
+  int carried = 0;
+  bool supportTouch = false, touchNow = false;
+  float supportDepth = 0, depthNow = 0;
 
   Vec3 Offset() const { return collider ? collider->offset : Vec3{}; }
 };
@@ -194,6 +213,18 @@ inline btDefaultCollisionConstructionInfo PoolSizes() {
   return info;
 }
 
+namespace bullet {
+
+// Siblings under one parent asleep together: Bullet neither collides nor solves
+// them against each other, and they move exactly with the parent.
+struct CarriedGroup {
+  int id = 0;
+  const Node* parent = nullptr;
+  std::vector<PhysicsWorld::BodyEntry*> members;
+};
+
+}  // namespace bullet
+
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
@@ -231,6 +262,9 @@ struct PhysicsWorld::Impl {
   std::vector<BodyEntry*> bodyVisits;
   std::vector<BodyEntry*> putBack;  // PutNodesOnBodies' list
   std::vector<ColliderEntry*> colliderVisits;
+  std::vector<bullet::CarriedGroup> carriedGroups;
+  std::vector<BodyEntry*> siblings;  // scratch of the carried checks
+  int nextCarriedId = 1;
   uint64_t stepNo = 0;
   size_t outside = 0;   // resting objects in the broadphase alone
   size_t arrivals = 0;  // resting proxies made since the tree was last rebuilt
@@ -300,6 +334,21 @@ struct PhysicsWorld::Impl {
   void Promote(ColliderEntry& c);
   void ForgetContactsOfTeleported();
   void PushPlacements();
+
+  // --- bodies carried at rest (PhysicsCarried.cpp)
+  // Whether the node of a body still has the local placement it had after the last step.
+  static bool OnlyParentMoved(const BodyEntry& b);
+  // A carried body follows its moved parent without waking; false if it has to wake.
+  bool CarryAlong(BodyEntry& b, const btTransform& t);
+  void WakeCarried(BodyEntry& b);
+  void WakeGroup(size_t index);
+  // Before a step: groups whose members were woken, moved on their own, left
+  // or were joined by another body wake.
+  void CheckCarriedGroups();
+  // After a step: groups whose support changed wake; still siblings fall asleep.
+  void SettleCarried();
+  void MeasureSupport();
+  NodeWatch* WatchOfNode(const Node* n);
 
   // --- trigger overlaps (PhysicsTriggers.cpp)
   void FindTriggerEnters();
