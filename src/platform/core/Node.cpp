@@ -166,14 +166,23 @@ void Node::UpdateWorld() const {
     parent_->UpdateWorld();
     worldRotation_ = (parent_->worldRotation_ * localRotation_).Normalized();
     worldScale_ = Vec3::Scale(parent_->worldScale_, localScale_);
-    worldPosition_ = parent_->localToWorld_.TransformPoint(localPosition_);
+    worldPosition_ = parent_->WorldMatrix().TransformPoint(localPosition_);
   } else {
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
     worldPosition_ = localPosition_;
   }
-  localToWorld_ = Mat4::TRS(worldPosition_, worldRotation_, worldScale_);
+  matrixDirty_ = true;
   worldDirty_ = false;
+}
+
+const Mat4& Node::WorldMatrix() const {
+  UpdateWorld();
+  if (matrixDirty_) {
+    localToWorld_ = Mat4::TRS(worldPosition_, worldRotation_, worldScale_);
+    matrixDirty_ = false;
+  }
+  return localToWorld_;
 }
 
 void Node::SetLocalPosition(Vec3 p) {
@@ -211,14 +220,19 @@ void Node::SetRotation(Quat wr) {
   MarkTransformDirty();
 }
 
+void Node::SetPositionAndRotation(Vec3 wp, Quat wr) {
+  localRotation_ = parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized();
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
+  MarkTransformDirty();
+}
+
 Vec3 Node::LossyScale() const {
   UpdateWorld();
   return worldScale_;
 }
 
 const Mat4& Node::LocalToWorld() const {
-  UpdateWorld();
-  return localToWorld_;
+  return WorldMatrix();
 }
 
 Vec3 Node::InverseTransformPoint(Vec3 world) const {

@@ -68,6 +68,9 @@ class Node : public Object {
   void SetPosition(Vec3 worldPosition);
   Quat Rotation() const;
   void SetRotation(Quat worldRotation);
+  // Both at once, as SetRotation then SetPosition would leave them, with one
+  // change notice to the subtree instead of two.
+  void SetPositionAndRotation(Vec3 worldPosition, Quat worldRotation);
   Vec3 EulerAngles() const { return Rotation().EulerAngles(); }
   void SetEulerAngles(Vec3 degrees) { SetRotation(Quat::Euler(degrees)); }
   Vec3 LossyScale() const;
@@ -157,6 +160,9 @@ class Node : public Object {
   }
   void MarkTransformDirty();
   void UpdateWorld() const;
+  // The matrix is made when asked for: most moved nodes are read for their
+  // position and rotation only.
+  const Mat4& WorldMatrix() const;
 
   std::string tag_ = "Untagged";
   int layer_ = 0;
@@ -172,6 +178,7 @@ class Node : public Object {
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
   mutable bool worldDirty_ = true;
+  mutable bool matrixDirty_ = true;
   mutable Mat4 localToWorld_;
   mutable Vec3 worldPosition_{};
   mutable Quat worldRotation_{};

@@ -39,20 +39,45 @@ float SaneSetting(float v, float fallback) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kBadPlacement = "its placement is not finite or lies beyond 1000000";
+constexpr const char* kBadBox = "its box is not finite or reaches beyond 1000000";
+
+bool Refuse(const Node* n, const char* what, const char* problem) {
+  Log::Error(std::string("Physics: refused the ") + what + " of \"" + n->Path() + "\": " + problem);
+  return false;
+}
+
+}  // namespace
+
 bool PhysicsWorld::Impl::Acceptable(const Node* n, const BoxCollider* box, const char* what) {
-  const char* problem = nullptr;
   Vec3 s = n->LossyScale();
-  if (!Finite(n->Position()) || !Finite(n->Rotation()) || !Finite(s)) {
-    problem = "its placement is not finite or lies beyond 1000000";
-  } else if (box) {
+  if (!Finite(n->Position()) || !Finite(n->Rotation()) || !Finite(s))
+    return Refuse(n, what, kBadPlacement);
+  if (box) {
     Vec3 half = Vec3::Scale(box->size, s);
     Vec3 centre = n->Position() + n->Rotation() * Vec3::Scale(box->center, s);
     if (!Finite(box->size) || !Finite(box->center) || !Finite(half) || !Finite(centre))
-      problem = "its box is not finite or reaches beyond 1000000";
+      return Refuse(n, what, kBadBox);
   }
-  if (!problem) return true;
-  Log::Error(std::string("Physics: refused the ") + what + " of \"" + n->Path() + "\": " + problem);
-  return false;
+  return true;
+}
+
+// The guard of a push, made cheap: a shape that still fits its node was
+// checked whole when it was built, so only the node's placement and the box
+// centre Bullet gets are checked; a shape to be rebuilt gets the whole check.
+bool PhysicsWorld::Impl::PlacementToPush(const Node* n, const ColliderEntry* c, const char* what,
+                                         bool& stale, btTransform& out) {
+  Vec3 p = n->Position();
+  Quat r = n->Rotation();
+  if (!Finite(p) || !Finite(r) || !Finite(n->LossyScale())) return Refuse(n, what, kBadPlacement);
+  stale = c && ShapeStale(*c);
+  if (stale) return Acceptable(n, c->box, what);
+  Vec3 origin = p + r * (c ? c->offset : Vec3{});
+  if (c && !Finite(origin)) return Refuse(n, what, kBadBox);
+  out = btTransform(ToBt(r), ToBt(origin));
+  return true;
 }
 
 bool PhysicsWorld::Impl::FiniteInput(Vec3 v, const Rigidbody* rb, const char* what) {
@@ -194,10 +219,12 @@ void PhysicsWorld::Impl::Place(BodyEntry& b, const btTransform& t) {
 // Node placement from a simulated body.
 void PhysicsWorld::Impl::WriteBack(BodyEntry& b) {
   const btTransform& t = b.body->getWorldTransform();
-  Quat r = FromBt(t.getRotation()).Normalized();
-  if (!b.freezeRotation) b.node->SetRotation(r);
-  Quat nr = b.freezeRotation ? b.node->Rotation() : r;
-  b.node->SetPosition(FromBt(t.getOrigin()) - nr * b.Offset());
+  if (b.freezeRotation) {
+    b.node->SetPosition(FromBt(t.getOrigin()) - b.node->Rotation() * b.Offset());
+  } else {
+    Quat r = FromBt(t.getRotation()).Normalized();
+    b.node->SetPositionAndRotation(FromBt(t.getOrigin()) - r * b.Offset(), r);
+  }
   b.version = b.node->TransformVersion();
 }
 

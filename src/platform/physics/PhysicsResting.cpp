@@ -352,11 +352,13 @@ void PhysicsWorld::Impl::PushPlacements() {
     }
     b.version = v;
     // A node moved to where Bullet cannot follow: the body stays where it was.
-    if (!Acceptable(b.node, b.collider ? b.collider->box : nullptr, "rigid body")) {
+    bool stale = false;
+    btTransform t;
+    if (!PlacementToPush(b.node, b.collider, "rigid body", stale, t)) {
       WakeCarried(b);
       continue;
     }
-    if (b.collider && ShapeStale(*b.collider)) {
+    if (stale) {
       WakeCarried(b);
       Extract(b);
       BuildShape(*b.collider);
@@ -366,7 +368,6 @@ void PhysicsWorld::Impl::PushPlacements() {
       b.version = b.node->TransformVersion();
       continue;
     }
-    btTransform t = Placement(b.node, b.Offset());
     if (b.kinematic) {
       b.motion->target = t;  // Bullet moves it there in the step, with the velocity that takes
       Promote(b);
@@ -395,8 +396,10 @@ void PhysicsWorld::Impl::PushPlacements() {
     uint64_t v = c.node->TransformVersion();
     if (v == c.version) continue;
     c.version = v;
-    if (!Acceptable(c.node, c.box, "collider")) continue;
-    if (ShapeStale(c)) {
+    bool stale = false;
+    btTransform t;
+    if (!PlacementToPush(c.node, &c, "collider", stale, t)) continue;
+    if (stale) {
       DropLone(c);
       BuildShape(c);
       Promote(c);
@@ -405,7 +408,6 @@ void PhysicsWorld::Impl::PushPlacements() {
     }
     btVector3 fromMin, fromMax;
     c.own->getCollisionShape()->getAabb(c.own->getWorldTransform(), fromMin, fromMax);
-    btTransform t = Placement(c.node, c.offset);
     c.own->setWorldTransform(t);
     c.own->setInterpolationWorldTransform(t);
     Promote(c);

@@ -278,6 +278,10 @@ struct PhysicsWorld::Impl {
   // --- shapes, bodies and joints (PhysicsBodies.cpp)
   // Whether a node's placement (and a box's size on it) may go to Bullet; logs why not.
   static bool Acceptable(const Node* n, const BoxCollider* box, const char* what);
+  // Acceptable and Placement in one for a node that moved: false (logged) when
+  // refused; `stale` when c's shape no longer fits, to be rebuilt (out unset).
+  static bool PlacementToPush(const Node* n, const ColliderEntry* c, const char* what, bool& stale,
+                              btTransform& out);
   // Whether a value code hands to a body may go to Bullet; logs why not.
   static bool FiniteInput(Vec3 v, const Rigidbody* rb, const char* what);
   static btTransform Placement(const Node* n, Vec3 offset);

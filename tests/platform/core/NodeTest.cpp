@@ -1,6 +1,8 @@
 // Scene nodes: paths, hierarchy, transforms and component lookup.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
 #include "support/Harness.h"
@@ -125,6 +127,46 @@ TEST(NodeTest, ForwardAndUpFollowTheParentChain) {
   ExpectNear(c->Up(), {0, 1, 0});
   c->SetPosition({0, 1, 0});
   ExpectNear(c->LocalPosition(), {0, 1, 0});
+}
+
+// Setting both at once leaves the node exactly (to the bit) where SetRotation
+// then SetPosition would, under turned and scaled parents; the subtree below
+// follows the move, matrix included, whether or not anyone read it before.
+TEST(NodeTest, PositionAndRotationTogetherMatchSettingThemOneAfterTheOther) {
+  auto bits = [](Vec3 v, Quat q) { return std::vector<float>{v.x, v.y, v.z, q.x, q.y, q.z, q.w}; };
+  const Vec3 parentAngles[] = {{0, 0, 0}, {30, 200, 10}, {-75, 15, 160}};
+  for (Vec3 a : parentAngles)
+    for (bool readFirst : {false, true}) {
+      SCOPED_TRACE(ToString(a) + (readFirst ? " read before" : ""));
+      Harness h;
+      Scene& s = h.NewScene();
+      Node* nodes[2];
+      Node* kids[2];
+      for (int i = 0; i < 2; ++i) {
+        Node* parent = s.CreateNode("Parent");
+        parent->SetLocalPosition({1, -2, 3});
+        parent->SetLocalEulerAngles(a);
+        parent->SetLocalScale({2, 0.5f, 3});
+        nodes[i] = parent->CreateChild("Node");
+        kids[i] = nodes[i]->CreateChild("Kid");
+        kids[i]->SetLocalPosition({0.5f, 1, -1});
+        if (readFirst) (void)kids[i]->LocalToWorld();
+      }
+      const Vec3 p{4, -1, 2.5f};
+      const Quat r = Quat::Euler(20, -35, 70);
+      nodes[0]->SetRotation(r);
+      nodes[0]->SetPosition(p);
+      uint64_t before = nodes[1]->TransformVersion();
+      nodes[1]->SetPositionAndRotation(p, r);
+      EXPECT_GT(nodes[1]->TransformVersion(), before);
+      EXPECT_EQ(bits(nodes[1]->LocalPosition(), nodes[1]->LocalRotation()),
+                bits(nodes[0]->LocalPosition(), nodes[0]->LocalRotation()));
+      EXPECT_EQ(bits(kids[1]->Position(), kids[1]->Rotation()),
+                bits(kids[0]->Position(), kids[0]->Rotation()));
+      ExpectNear(kids[1]->Position(),
+                 p + nodes[1]->Rotation() * Vec3::Scale(nodes[1]->LossyScale(), {0.5f, 1, -1}));
+      ExpectNear(kids[1]->TransformPoint({0, 0, 0}), kids[1]->Position());
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "PhysicsTestScene.h"
@@ -373,6 +375,77 @@ TEST_F(PhysicsBodiesTest, NonFinitePlacementsSizesAndInputsAreRefusedNotGivenToB
   EXPECT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit));
   EXPECT_FALSE(Physics::Raycast({nan, 5, 0}, {0, -1, 0}, hit));
   EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -inf, 0}, hit));
+}
+
+// Moves during play that would give Bullet a box out of reach are refused each
+// time, whatever part goes bad: the node, the box centre beyond reach with the
+// node within it, or the box itself changed. What was in the world stays as it was.
+TEST_F(PhysicsBodiesTest, MovesThatTakeABoxOutOfReachAreRefusedWhereverTheyGoBad) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Vec3 centre;  // of the box, from the node
+    std::function<void(Node*)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"NodeFar",
+       {0, 0.25f, 0},
+       [](Node* n) {
+         n->SetPosition({2e6f, 0, 0});
+       }},
+      {"NodeNaN",
+       {0, 0.25f, 0},
+       [nan](Node* n) {
+         n->SetPosition({0, nan, 0});
+       }},
+      // The node stays within reach; its box centre, 40 to the side, does not.
+      {"CentreFar",
+       {40, 0.25f, 0},
+       [](Node* n) {
+         n->SetPosition({999990, 0, 0});
+       }},
+      {"SizeNaN",
+       {0, 0.25f, 0},
+       [nan](Node* n) {
+         n->GetComponent<BoxCollider>()->size = {nan, 1, 1};
+         n->SetPosition(n->Position() + Vec3{0, 0.5f, 0});
+       }},
+      {"ScaleInf",
+       {0, 0.25f, 0},
+       [inf](Node* n) {
+         n->SetLocalScale({1, inf, 1});
+       }},
+  };
+  struct Made {
+    const Case* c;
+    Node* node;
+    Vec3 ground;  // below the box centre
+  };
+  std::vector<Made> made;
+  float x = 3;
+  for (const Case& c : cases)
+    for (BodyKind kind : {BodyKind::None, BodyKind::Kinematic}) {
+      std::string name = std::string(c.name) + (kind == BodyKind::None ? "Lone" : "Body");
+      Node* n = Cube(name, {x, 0, 0}, kind);
+      n->GetComponent<BoxCollider>()->center = c.centre;
+      made.push_back({&c, n, {x + c.centre.x, 0, 0}});
+      x += 100;
+    }
+  h.Start();
+  h.Step(2);
+  const size_t bodies = World()->BodyCount();
+  Log::Clear();
+  for (const Made& m : made) m.c->spoil(m.node);
+  h.Step(2);
+  EXPECT_EQ(World()->BodyCount(), bodies);
+  for (const Made& m : made) {
+    SCOPED_TRACE(m.node->Name());
+    EXPECT_GE(ErrorsNaming("\"" + m.node->Name() + "\""), 1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(m.ground + Vec3{0, 5, 0}, {0, -1, 0}, hit)) << "left where it was";
+    EXPECT_EQ(hit.node, m.node);
+  }
 }
 
 }  // namespace
