@@ -13,6 +13,7 @@
 #include "platform/math/Math.h"
 #include "platform/services/BoundedFile.h"
 #include "platform/services/Error.h"
+#include "platform/widgets/MeshShape.h"
 
 namespace stilts::app {
 
@@ -63,9 +64,54 @@ Json Collider(Vec3 size, Vec3 center, bool trigger) {
 // Lays pieces along the centre line: a point, a heading, and the distance
 // laid since the current straight began. Each top-level node goes to the sink
 // as soon as it is laid, so a long track is never held as one description.
+// A cube of a stack or wall: its prefab, name and place in its group.
+struct CubeSpot {
+  const char* prefab;
+  std::string name;
+  Vec3 position;
+};
+
+Json CubeNode(const CubeSpot& c) {
+  return {{"include", c.prefab}, {"name", c.name}, {"position", V(c.position)}};
+}
+
+// A tile of a road: a "Tile" node holding one box.
+struct TileSpot {
+  Vec3 size, center;
+  const char* color;
+};
+
+Json TileNode(const TileSpot& t) {
+  return {{"name", "Tile"}, {"components", Json::array({Box(t.size, t.center, t.color)})}};
+}
+
+// Children laid in numbers (a stack's or wall's cubes, a road's tiles), kept
+// apart from their node's description so that a build can make them directly.
+struct Spots {
+  std::vector<CubeSpot> cubes;
+  std::vector<TileSpot> tiles;
+  void Clear() {
+    cubes.clear();
+    tiles.clear();
+  }
+};
+
+// A top-level node and its children in numbers (a sink that wants
+// descriptions only gives them to WithSpots).
+using Sink = std::function<void(Json&& node, const Spots& spots)>;
+
+Json WithSpots(Json&& node, const Spots& spots) {
+  if (!spots.cubes.empty() || !spots.tiles.empty()) {
+    Json children = Json::array();
+    for (const CubeSpot& c : spots.cubes) children.push_back(CubeNode(c));
+    for (const TileSpot& t : spots.tiles) children.push_back(TileNode(t));
+    node["children"] = std::move(children);
+  }
+  return std::move(node);
+}
+
 class Layout {
  public:
-  using Sink = std::function<void(Json&& node)>;
   explicit Layout(Sink out) : out_(std::move(out)) {}
 
   void Run(const TrackLevel& level) {
@@ -108,9 +154,6 @@ class Layout {
             {"position", V(At(u, v))},
             {"rotation", V({0, heading_, 0})}};
   }
-  Json Cube(ColorTags c, const std::string& name, Vec3 local) {
-    return {{"include", PrefabOf(c)}, {"name", name}, {"position", V(local)}};
-  }
 
   // One solid road from where the straight began to here, tiled in two shades.
   void CloseRoad() {
@@ -121,17 +164,15 @@ class Layout {
       road["components"] = Json::array({Collider(size, {0, -kRoadDepth / 2, len / 2}, false),
                                         Box({kRoadHalfWidth * 2 + 0.2f, kRoadDepth - 0.02f, len},
                                             {0, -kRoadDepth / 2 - 0.02f, len / 2}, "#8d96a8")});
-      Json tiles = Json::array();
+      spots_.Clear();
       int n = static_cast<int>(std::ceil(len / 1.0f));
       for (int i = 0; i < n; ++i) {
         float a = i * 1.0f, b = std::fmin(len, a + 1.0f);
-        tiles.push_back({{"name", "Tile"},
-                         {"components", Json::array({Box({kRoadHalfWidth * 2, 0.02f, b - a},
-                                                         {0, -0.01f, (a + b) / 2},
-                                                         i % 2 ? "#dfe4ee" : "#eef1f7")})}});
+        spots_.tiles.push_back({{kRoadHalfWidth * 2, 0.02f, b - a},
+                                {0, -0.01f, (a + b) / 2},
+                                i % 2 ? "#dfe4ee" : "#eef1f7"});
       }
-      road["children"] = std::move(tiles);
-      out_(std::move(road));
+      out_(std::move(road), spots_);
     }
     runStart_ = v_;
   }
@@ -140,15 +181,14 @@ class Layout {
     float len = kStackMargin * 2 + kPairPitch * static_cast<float>(p.count);
     Json group = Node("Stack", 0, v_);
     float lat = p.wide ? TrackGenerator::kWideHalfSpacing : TrackGenerator::kNarrowHalfSpacing;
-    Json cubes = Json::array();
+    spots_.Clear();
     for (int i = 0; i < p.count; ++i) {
       float z = kStackMargin + kPairPitch * static_cast<float>(i) + kCube / 2;
       std::string base = group["name"].get<std::string>() + "_" + std::to_string(i);
-      cubes.push_back(Cube(p.color, base + "L", {-lat, 0, z}));
-      cubes.push_back(Cube(p.color, base + "R", {lat, 0, z}));
+      spots_.cubes.push_back({PrefabOf(p.color), base + "L", {-lat, 0, z}});
+      spots_.cubes.push_back({PrefabOf(p.color), base + "R", {lat, 0, z}});
     }
-    group["children"] = std::move(cubes);
-    out_(std::move(group));
+    out_(std::move(group), spots_);
     v_ += len;
   }
 
@@ -172,15 +212,14 @@ class Layout {
         break;
     }
     Json group = Node("Wall", 0, v_);
-    Json cubes = Json::array();
+    spots_.Clear();
     for (int row = 0; row < p.count; ++row)
       for (size_t i = 0; i < lanes.size(); ++i)
-        cubes.push_back(Cube(
-            p.color,
-            group["name"].get<std::string>() + "_" + std::to_string(row) + "_" + std::to_string(i),
-            {lanes[i], kCube * static_cast<float>(row), (kWallPiece - kCube) / 2}));
-    group["children"] = std::move(cubes);
-    out_(std::move(group));
+        spots_.cubes.push_back(
+            {PrefabOf(p.color),
+             group["name"].get<std::string>() + "_" + std::to_string(row) + "_" + std::to_string(i),
+             {lanes[i], kCube * static_cast<float>(row), (kWallPiece - kCube) / 2}});
+    out_(std::move(group), spots_);
     v_ += kWallPiece;
   }
 
@@ -206,7 +245,7 @@ class Layout {
             Json::array({Box({0.3f, -kBedY, len},
                              {side * (kRoadHalfWidth + 0.25f), kBedY / 2, len / 2}, "#7d8799")})}});
     water["children"] = std::move(banks);
-    out_(std::move(water));
+    out_(std::move(water), {});
     v_ += len;
     runStart_ = v_;
   }
@@ -223,7 +262,7 @@ class Layout {
     Vec3 centre{(uMin + uMax) / 2, -kRoadDepth / 2, vLen / 2};
     corner["components"] =
         Json::array({Collider(size, centre, false), Box(size, centre, "#e6e9f1")});
-    out_(std::move(corner));
+    out_(std::move(corner), {});
 
     Json zone = Node("Turn", 0, v_);
     zone["layer"] = "Ignore Raycast";
@@ -235,7 +274,7 @@ class Layout {
                                        {"controlPoint", "./Control"}}});
     zone["children"] = Json::array({{{"name", "Target"}, {"position", V({s * r, 0, r})}},
                                     {{"name", "Control"}, {"position", V({0, 0, r})}}});
-    out_(std::move(zone));
+    out_(std::move(zone), {});
 
     origin_ = At(s * r, v_ + r);
     heading_ = newHeading;
@@ -264,11 +303,12 @@ class Layout {
            {"components", parts}});
     }
     group["children"] = std::move(steps);
-    out_(std::move(group));
+    out_(std::move(group), {});
     v_ += TrackGenerator::kStepDepth * static_cast<float>(p.count);
   }
 
   Sink out_;
+  Spots spots_;
   Vec3 origin_{};
   float heading_ = 0;
   float v_ = 0;
@@ -280,7 +320,9 @@ class Layout {
 
 Json TrackGenerator::Expand(const TrackLevel& level) {
   Json out = Json::array();
-  Layout([&out](Json&& node) { out.push_back(std::move(node)); }).Run(level);
+  Layout([&out](Json&& node, const Spots& spots) {
+    out.push_back(WithSpots(std::move(node), spots));
+  }).Run(level);
   return out;
 }
 
@@ -358,8 +400,24 @@ void TrackGenerator::Register() {
   platform::SceneFile::RegisterGenerator(
       "Track",
       [](const Json& params, platform::Node* node, platform::LoadContext& ctx) {
-        Layout([&](Json&& desc) {
-          platform::SceneFile::BuildNode(desc, node, ctx);
+        // Tiles are made here (a road holds one per unit); their shades are read once.
+        std::map<std::string, platform::Color> shades;
+        Layout([&](Json&& desc, const Spots& spots) {
+          platform::Node* group = platform::SceneFile::BuildNode(desc, node, ctx);
+          for (const CubeSpot& c : spots.cubes)
+            platform::SceneFile::BuildInclude(c.prefab, c.name, c.position, group, ctx);
+          for (const TileSpot& t : spots.tiles) {
+            auto shade = shades.find(t.color);
+            if (shade == shades.end())
+              shade = shades.emplace(t.color, platform::detail::ReadColor(t.color)).first;
+            auto box = std::make_unique<platform::MeshShape>();
+            box->size = t.size;
+            box->center = t.center;
+            box->color = shade->second;
+            platform::Node* tile = group->GetScene()->CreateNode("Tile", group);
+            tile->AddComponentOwned(std::move(box),
+                                    platform::CallbackMaskOf<platform::MeshShape>());
+          }
         }).Run(TrackOf(params));
       },
       [](const Json& params, platform::LoadContext& ctx) {
@@ -389,7 +447,10 @@ void TrackGenerator::Register() {
             for (const Json& child : desc["children"]) check(child);
         };
         const TrackLevel sample = Sample(TrackOf(params), ctx);
-        if (!sample.pieces.empty()) Layout(check).Run(sample);
+        if (!sample.pieces.empty())
+          Layout([&](Json&& desc, const Spots& spots) {
+            check(WithSpots(std::move(desc), spots));
+          }).Run(sample);
       });
 }
 

@@ -14,6 +14,7 @@
 #include "platform/core/Node.h"
 #include "platform/math/Math.h"
 #include "platform/services/Error.h"
+#include "platform/widgets/MeshShape.h"
 #include "support/Harness.h"
 #include "support/ScratchDir.h"
 
@@ -192,6 +193,12 @@ void Dump(const platform::Node& n, std::string& out, int depth = 0) {
   for (const auto& c : n.Components()) {
     out += ' ';
     out += platform::ComponentRegistry::Instance().NameOf(c.get());
+    if (auto* m = dynamic_cast<const platform::MeshShape*>(c.get())) {
+      std::snprintf(buf, sizeof buf, "(%g %g %g @ %g %g %g #%g %g %g %d)", m->size.x, m->size.y,
+                    m->size.z, m->center.x, m->center.y, m->center.z, m->color.r, m->color.g,
+                    m->color.b, static_cast<int>(m->kind));
+      out += buf;
+    }
   }
   out += '\n';
   for (int i = 0; i < n.ChildCount(); ++i) Dump(*n.GetChild(i), out, depth + 1);

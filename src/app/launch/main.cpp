@@ -2,9 +2,12 @@
 // links no window, OpenGL or sound library, so a run loads none of them. What
 // needs the window front end (the window itself, or a screenshot) runs the
 // full program, stilts-window beside this one, in this process's place.
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,9 +46,34 @@ constexpr bool kQuickExit = false;
 constexpr bool kQuickExit = true;
 #endif
 
+// A long track is tens of thousands of small blocks; touched page by page the
+// fresh heap costs more in page faults than building the track. The heap is
+// taken in one large step and offered to the kernel for huge pages (where it
+// allows them; elsewhere this changes nothing). Sanitizer builds keep their
+// own allocator.
+void UseLargeHeapPages() {
+#if !defined(__SANITIZE_ADDRESS__)
+  constexpr size_t kHuge = size_t{2} << 20;
+  constexpr size_t kReserve = size_t{64} << 20;
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);  // big lists from the heap too
+  mallopt(M_TOP_PAD, static_cast<int>(kReserve));
+  auto* lo = static_cast<char*>(sbrk(0));
+  void* volatile grow = malloc(kHuge);  // grows the heap by the pad; freeing keeps it
+  free(grow);
+  auto* hi = static_cast<char*>(sbrk(0));
+  auto up = [](char* p) {
+    return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1));
+  };
+  char* from = up(lo);
+  char* to = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(hi) & ~(kHuge - 1));
+  if (to > from) madvise(from, static_cast<size_t>(to - from), MADV_HUGEPAGE);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseLargeHeapPages();
   Options o;
   int rc = Options::Parse(argc, argv, o, std::cout, std::cerr);
   if (rc >= 0) return rc;

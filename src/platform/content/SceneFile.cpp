@@ -168,6 +168,52 @@ class Loader : public LoadContext {
   bool FirstInLoad(const std::string& key) { return namedInLoad_.insert(key).second; }
 
  private:
+  // An included file's node found plain when first built (no children, no
+  // generator, nothing left to resolve): its later uses are stamped from it
+  // without reading the description again.
+  struct Stamp {
+    bool plain = false;
+    std::string name = "Node";
+    const std::string* tag = nullptr;
+    int layer = -1;
+    int active = -1;
+    const Json *position = nullptr, *rotation = nullptr, *scale = nullptr;
+    struct Part {
+      const ComponentTypeInfo* info = nullptr;
+      int enabled = -1;
+      struct Field {
+        const std::string* key;
+        const std::function<void(Component*, const Json&, LoadContext&)>* read;
+        const Json* value;
+      };
+      std::vector<Field> fields;
+    };
+    std::vector<Part> parts;
+  };
+  static bool StampableOwn(const Json& own);
+  static Stamp MakeStamp(const Json& base);
+  Node* BuildFromStamp(const Stamp& st, const std::string* name, const Vec3* position,
+                       const Vec3* rotation, const std::string& include, Node* parent);
+
+ public:
+  // A node that includes a file and gives it a name and a position.
+  Node* BuildInstance(const std::string& include, const std::string& name, Vec3 position,
+                      Node* parent) {
+    auto inc = includes_.find(include);
+    if (inc != includes_.end()) {
+      auto st = stamps_.find(&inc->second);
+      if (st != stamps_.end() && st->second.plain)
+        return BuildFromStamp(st->second, &name, &position, nullptr, include, parent);
+    }
+    return BuildNode(Json{{"include", include},
+                          {"name", name},
+                          {"position", {position.x, position.y, position.z}}},
+                     parent);
+  }
+
+ private:
+  Node* BuildNodeSlow(const NodeDesc& d, Node* parent, int depth);
+
   NodeDesc Expand(const Json& desc, int depth);
   void ReadTransform(const NodeDesc& d, Node* n);
   void AddComponents(const Json& list, size_t first, Node* n);
@@ -185,6 +231,7 @@ class Loader : public LoadContext {
   std::vector<Deferred> deferred_;
   std::map<std::string, Json> includes_;  // expanded include files of this load
   std::set<std::string> namedInLoad_;     // FirstInLoad
+  std::map<const Json*, Stamp> stamps_;   // by the expanded include in includes_
   Node* current_ = nullptr;
   size_t nodes_ = 0;
   std::unique_ptr<Scene> aside_;  // before probe_: outlives it
@@ -339,9 +386,158 @@ void Loader::DeferGenerate(const GeneratorEntry& entry, const Json& params, Node
   });
 }
 
+// A use of an include that only names and places it.
+bool Loader::StampableOwn(const Json& own) {
+  for (auto it = own.begin(); it != own.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "include" || key == "//") continue;
+    if (key == "name") {
+      if (!it->is_string() || it->get_ref<const std::string&>().find('/') != std::string::npos)
+        return false;
+    } else if (key == "position" || key == "rotation") {
+      try {
+        detail::ReadVec3(*it);
+      } catch (const FieldError&) {
+        return false;
+      }
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+Loader::Stamp Loader::MakeStamp(const Json& base) {
+  Stamp st;
+  if (!base.is_object()) return st;
+  for (auto it = base.begin(); it != base.end(); ++it) {
+    const std::string& key = it.key();
+    const Json& v = *it;
+    if (key == "//") continue;
+    if (key == "name" && v.is_string()) {
+      st.name = v.get<std::string>();
+    } else if (key == "tag" && v.is_string()) {
+      st.tag = &v.get_ref<const std::string&>();
+    } else if (key == "layer") {
+      st.layer = v.is_string() ? Layers::NameToLayer(v.get<std::string>())
+                               : (v.is_number_integer() ? v.get<int>() : -1);
+      if (st.layer < 0 || st.layer >= Layers::kCount) return st;
+    } else if (key == "active" && v.is_boolean()) {
+      st.active = v.get<bool>() ? 1 : 0;
+    } else if (key == "position") {
+      st.position = &v;
+    } else if (key == "rotation") {
+      st.rotation = &v;
+    } else if (key == "scale") {
+      st.scale = &v;
+    } else if (key == "components" && v.is_array()) {
+      for (const Json& c : v) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) return st;
+        Stamp::Part part;
+        part.info = ComponentRegistry::Instance().Find(c["type"].get<std::string>());
+        if (!part.info) return st;
+        for (auto f = c.begin(); f != c.end(); ++f) {
+          if (f.key() == "type" || f.key() == "//") continue;
+          if (f.key() == "enabled") {
+            if (!f->is_boolean()) return st;
+            part.enabled = f->get<bool>() ? 1 : 0;
+          } else {
+            auto read = part.info->fields.find(f.key());
+            if (read == part.info->fields.end()) return st;
+            part.fields.push_back({&f.key(), &read->second, &*f});
+          }
+        }
+        st.parts.push_back(std::move(part));
+      }
+    } else {
+      return st;  // children, a generator, or anything the usual way must read
+    }
+  }
+  st.plain = true;
+  return st;
+}
+
+// The same steps as BuildNodeSlow for a stamp; the description was read once
+// already, so only the use's own name and placement are new.
+Node* Loader::BuildFromStamp(const Stamp& st, const std::string* name, const Vec3* position,
+                             const Vec3* rotation, const std::string& include, Node* parent) {
+  CountNode();
+  Node* n = scene_.CreateNode(name ? *name : st.name, parent);
+  Node* outer = current_;
+  current_ = n;
+  if (st.tag) n->SetTag(*st.tag);
+  if (st.layer >= 0) n->SetLayer(st.layer);
+  if (st.active >= 0) n->SetActive(st.active == 1);
+  if (position)
+    n->SetLocalPosition(*position);
+  else if (st.position)
+    n->SetLocalPosition(detail::ReadVec3(*st.position));
+  if (rotation)
+    n->SetLocalEulerAngles(*rotation);
+  else if (st.rotation)
+    n->SetLocalEulerAngles(detail::ReadVec3(*st.rotation));
+  if (st.scale) {
+    if (st.scale->is_number()) {
+      const float f = detail::ReadFloat(*st.scale);
+      n->SetLocalScale({f, f, f});
+    } else {
+      n->SetLocalScale(detail::ReadVec3(*st.scale));
+    }
+  }
+  for (size_t i = 0; i < st.parts.size(); ++i) {
+    const Stamp::Part& part = st.parts[i];
+    std::unique_ptr<Component> comp = part.info->create();
+    Component* raw = comp.get();
+    raw->SetNode(n);
+    if (part.enabled >= 0) raw->SetEnabled(part.enabled == 1);
+    for (const Stamp::Part::Field& f : part.fields) {
+      try {
+        (*f.read)(raw, *f.value, *this);
+      } catch (const FieldError& e) {
+        // The place as the usual way names it.
+        places_.back() += "(" + QuotedText::Escaped(n->Name()) + ")";
+        Push("<" + QuotedText::Escaped(include) + ">");
+        Push(".components[" + std::to_string(i) + "](" + part.info->name + ")");
+        Push("." + *f.key);
+        Fail(e.what());
+      }
+    }
+    n->AttachComponent(std::move(comp), part.info->callbackMask);
+  }
+  current_ = outer;
+  return n;
+}
+
 Node* Loader::BuildNode(const Json& rawDesc, Node* parent, int depth) {
   if (depth > 64) Fail("nodes nest deeper than 64 levels (the limit)");
   NodeDesc d = Expand(rawDesc, 0);
+  if (!d.base || !StampableOwn(*d.own)) return BuildNodeSlow(d, parent, depth);
+  auto found = stamps_.find(d.base);
+  if (found != stamps_.end()) {
+    if (!found->second.plain) return BuildNodeSlow(d, parent, depth);
+    const Json& own = *d.own;
+    auto name = own.find("name");
+    auto pos = own.find("position");
+    auto rot = own.find("rotation");
+    Vec3 p{}, r{};
+    if (pos != own.end()) p = detail::ReadVec3(*pos);
+    if (rot != own.end()) r = detail::ReadVec3(*rot);
+    return BuildFromStamp(found->second,
+                          name != own.end() ? &name->get_ref<const std::string&>() : nullptr,
+                          pos != own.end() ? &p : nullptr, rot != own.end() ? &r : nullptr,
+                          own["include"].get_ref<const std::string&>(), parent);
+  }
+  // The first use is built the usual way; it tells whether its parts leave
+  // anything to resolve after the load.
+  const size_t deferred = deferred_.size();
+  Node* n = BuildNodeSlow(d, parent, depth);
+  Stamp st = MakeStamp(*d.base);
+  st.plain = st.plain && deferred_.size() == deferred;
+  stamps_.emplace(d.base, std::move(st));
+  return n;
+}
+
+Node* Loader::BuildNodeSlow(const NodeDesc& d, Node* parent, int depth) {
   static const std::set<std::string> kKeys = {"name",     "tag",      "layer", "active",
                                               "position", "rotation", "scale", "components",
                                               "children", "generate", "//"};
@@ -495,6 +691,16 @@ bool SceneFile::FirstInLoad(const std::string& key, LoadContext& ctx) {
   auto* loader = dynamic_cast<Loader*>(&ctx);
   if (!loader) throw Error("SceneFile::FirstInLoad needs the scene loader's context");
   return loader->FirstInLoad(key);
+}
+
+Node* SceneFile::BuildInclude(const std::string& include, const std::string& name, Vec3 position,
+                              Node* parent, LoadContext& ctx) {
+  auto* loader = dynamic_cast<Loader*>(&ctx);
+  if (!loader) throw Error("SceneFile::BuildInclude needs the scene loader's context");
+  loader->Push("<generated>");
+  Node* n = loader->BuildInstance(include, name, position, parent);
+  loader->Pop();
+  return n;
 }
 
 Node* SceneFile::BuildNode(const Json& desc, Node* parent, LoadContext& ctx) {

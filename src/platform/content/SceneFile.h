@@ -48,6 +48,10 @@ class SceneFile {
   // Builds one node description (with its children) under parent, resolving
   // references inside the scene. Used by generators for prefab-like pieces.
   static Node* BuildNode(const Json& desc, Node* parent, LoadContext& ctx);
+  // The same as BuildNode of {"include": include, "name": name, "position": position},
+  // without the description: a generator's many copies of one prefab.
+  static Node* BuildInclude(const std::string& include, const std::string& name, Vec3 position,
+                            Node* parent, LoadContext& ctx);
   // Builds one node description aside, in a scene of its own that is then
   // dropped, so that its file's and fields' problems surface now, as the
   // load's error. References are not followed (they are, when it is built).
