@@ -79,7 +79,17 @@ def main():
                  rows[-1][2] / rows[-2][2], "x"))
     row("scene load to first frame, largest level", "BM_SceneLoad", "real_time", "ms")
     fv = "BM_FrameVsPhysicsStep/interleaved:0/iterations:40"
+    row("game per fixed step", fv, "game_step_us", "us")
+    row("bare Bullet step of the world as the game leaves it", fv, "bullet_step_us", "us")
     row("game per fixed step / bare Bullet step", fv, "game_step_per_bullet_step", "x")
+    # Carried columns asleep make the bare step of the same world cheaper too, so
+    # the game is also held against the bare step of the world as the before
+    # build leaves it, with every column cube simulated.
+    gb = fig("before", fv, "bullet_step_us")
+    if gb:
+        rows.append(("game per fixed step / the before build's bare Bullet step",
+                     (fig("before", fv, "game_step_us") or 0) / gb,
+                     (fig("after", fv, "game_step_us") or 0) / gb, "x"))
     row("game frame / bare Bullet step (old figure)", fv, "frame_per_step", "x")
     row("allocations per frame (level 10)", fv, "allocs_per_frame", "")
     for n in (100, 1000, 10000):
