@@ -29,9 +29,23 @@ ClientState& S() {
 // Calls fn(listener) for every listener, now; only from inside a pump event.
 // It walks a copy, as a handler may remove itself; the copies are kept, one per
 // depth of nested events, so a steady game allocates nothing here.
+std::vector<std::vector<IPlacementAdListener*>>& NotifyCopies() {
+  static std::vector<std::vector<IPlacementAdListener*>> copies;
+  return copies;
+}
+
+// Room for the copies of a few nested events, made before play (the first
+// event would otherwise grow them in a running frame).
+void ReserveNotifyCopies() {
+  auto& copies = NotifyCopies();
+  if (!copies.empty()) return;
+  copies.resize(4);
+  for (auto& c : copies) c.reserve(16);
+}
+
 template <class F>
 void Notify(F fn) {
-  static std::vector<std::vector<IPlacementAdListener*>> copies;
+  auto& copies = NotifyCopies();
   static size_t depth = 0;
   const size_t d = depth;
   if (copies.size() <= d) copies.emplace_back();
@@ -115,6 +129,7 @@ void PlacementAdClient::Initialize(const std::string& gameId, bool testMode) {
   }
   s.initialized = true;
   s.testMode = testMode;
+  ReserveNotifyCopies();
   for (const auto& name : PlacementsToLoad()) {
     s.ready.emplace(name, false);  // known from the start: a finished load only flips it
     Load(name, 0);

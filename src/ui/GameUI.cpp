@@ -99,8 +99,11 @@ int GameUI::GetLevel() {
 }
 
 void GameUI::AddLevel() {
+  // The next level and the highest one reach the file together, in one write.
+  platform::Store::BeginBatch();
   platform::Store::SetInt(kLevelKey, ClampToInt32(static_cast<int64_t>(GetLevel()) + 1));
   SettleHighestLevel();
+  platform::Store::EndBatch();
 }
 
 int GameUI::GetHighestLevel() {

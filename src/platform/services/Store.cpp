@@ -1,5 +1,6 @@
 #include "platform/services/Store.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,9 @@ struct StoreState {
   std::filesystem::path movedAside;
   std::map<std::string, int32_t> values;
   std::string saveError;  // why the last save failed; empty when it succeeded
+  std::string text;       // the file's text as last written; its storage is kept
+  int batch = 0;          // open batches (Store::BeginBatch)
+  bool batchChanged = false;
 };
 StoreState& S() {
   static StoreState s;
@@ -42,8 +46,13 @@ std::set<std::string>& NonNegative() {
 void WriteFile() {
   StoreState& s = S();
   if (s.inMemory) return;
+  if (s.batch > 0) {
+    s.batchChanged = true;
+    return;
+  }
   std::string why;
-  if (StoreFile::Write(s.file, Store::Serialize(s.values), why)) {
+  Store::SerializeInto(s.values, s.text);
+  if (StoreFile::Write(s.file, s.text, why)) {
     s.saveError.clear();
     Written();
     return;
@@ -108,9 +117,96 @@ bool Store::Parse(const std::string& text, std::map<std::string, int32_t>& out, 
 }
 
 std::string Store::Serialize(const std::map<std::string, int32_t>& values) {
-  nlohmann::json j = nlohmann::json::object();
-  for (const auto& [k, v] : values) j[k] = v;
-  return j.dump(2) + "\n";
+  std::string out;
+  SerializeInto(values, out);
+  return out;
+}
+
+namespace {
+
+// Keys as the JSON library writes them: quotes, backslashes and control
+// characters escaped, everything else as it is. False for bytes past ASCII,
+// which the library checks as UTF-8.
+bool AppendPlainKey(std::string& out, const std::string& key) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : key) {
+    auto u = static_cast<unsigned char>(ch);
+    if (u >= 0x80) return false;
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (u < 0x20) {
+          out += "\\u00";
+          out += kHex[u >> 4];
+          out += kHex[u & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return true;
+}
+
+}  // namespace
+
+void Store::SerializeInto(const std::map<std::string, int32_t>& values, std::string& out) {
+  // Written by hand into the caller's storage, so a save allocates nothing once
+  // that storage has grown; the same text as the JSON library's dump(2).
+  out.clear();
+  if (values.empty()) {
+    out += "{}\n";
+    return;
+  }
+  out += "{\n";
+  bool first = true;
+  for (const auto& [k, v] : values) {
+    if (!first) out += ",\n";
+    first = false;
+    out += "  ";
+    if (!AppendPlainKey(out, k)) {
+      nlohmann::json j = nlohmann::json::object();
+      for (const auto& [key, value] : values) j[key] = value;
+      out = j.dump(2) + "\n";
+      return;
+    }
+    char num[16];
+    int n = std::snprintf(num, sizeof num, ": %d", static_cast<int>(v));
+    out.append(num, static_cast<size_t>(n));
+  }
+  out += "\n}\n";
+}
+
+void Store::BeginBatch() {
+  ++S().batch;
+}
+
+void Store::EndBatch() {
+  StoreState& s = S();
+  if (s.batch == 0 || --s.batch > 0 || !s.batchChanged) return;
+  s.batchChanged = false;
+  WriteFile();
 }
 
 void Store::Open(const std::filesystem::path& dir) {

@@ -1,7 +1,8 @@
 // The persistent integer store: signed 32-bit values under string keys, in
-// one JSON file. Every change is written at once and atomically (StoreFile:
-// a fresh temporary file, flush, rename), so a crash leaves the old file or
-// the new one. A damaged file (not JSON, a value that is not a 32-bit integer,
+// one JSON file. Every change is written at once (a batch of changes that
+// belong together in one write, see BeginBatch) and atomically (StoreFile: a
+// fresh temporary file, flush, rename), so a crash leaves the old file or the
+// new one. A damaged file (not JSON, a value that is not a 32-bit integer,
 // a negative value under a key that cannot be negative, larger than a store
 // can be) is moved aside with a warning and the game starts from the defaults;
 // it is never silently overwritten. Something that is not a regular file (a
@@ -60,6 +61,14 @@ class Store {
   // Reads a store file; false (with a reason) when it is damaged.
   static bool Parse(const std::string& text, std::map<std::string, int32_t>& out, std::string& why);
   static std::string Serialize(const std::map<std::string, int32_t>& values);
+  // The same text into out (cleared first), reusing its storage.
+  static void SerializeInto(const std::map<std::string, int32_t>& values, std::string& out);
+
+  // Changes that belong together (a level won: the level and the highest
+  // level) reach the file in one write, when the outermost batch ends; each
+  // change without a batch is written at once.
+  static void BeginBatch();
+  static void EndBatch();
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <system_error>
@@ -27,13 +28,31 @@ std::string TempPrefix(const std::filesystem::path& file) {
   return file.filename().string() + ".tmp-";
 }
 
-std::filesystem::path FreshTempName(const std::filesystem::path& file) {
+// A fresh name next to file, built in storage kept across writes (a save in
+// the middle of play allocates nothing).
+const std::string& FreshTempName(const std::filesystem::path& file) {
   static std::atomic<uint64_t> serial{0};
   static const uint64_t salt = std::random_device{}();
-  std::filesystem::path tmp = file;
-  tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + "-" +
-         std::to_string(salt % 1000000007u);
+  static std::string tmp;
+  char tail[96];
+  int n = std::snprintf(tail, sizeof tail, ".tmp-%ld-%llu-%llu", static_cast<long>(::getpid()),
+                        static_cast<unsigned long long>(++serial),
+                        static_cast<unsigned long long>(salt % 1000000007u));
+  tmp.assign(file.native());
+  tmp.append(tail, n > 0 ? static_cast<size_t>(n) : 0);
   return tmp;
+}
+
+// The directory that holds file ("." for a bare name), in kept storage.
+const char* DirectoryOf(const std::filesystem::path& file) {
+  static std::string dir;
+  const std::string& f = file.native();
+  size_t slash = f.rfind('/');
+  if (slash == std::string::npos)
+    dir.assign(".");
+  else
+    dir.assign(f, 0, slash == 0 ? 1 : slash);
+  return dir.c_str();
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -84,16 +103,17 @@ bool StoreFile::Write(const std::filesystem::path& file, const std::string& text
   // A fresh name each time, created exclusively and never through a link: an
   // entry of that name (a link planted there, a directory) cannot redirect the
   // write or block it; the next name is tried instead.
-  std::filesystem::path tmp;
+  const std::string* tmpName = nullptr;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tmp = FreshTempName(file);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    tmpName = &FreshTempName(file);
+    fd = ::open(tmpName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) {
-      why = "cannot create " + tmp.string() + ": " + Reason(errno);
+      why.assign("cannot create ").append(*tmpName).append(": ").append(Reason(errno));
       return false;
     }
   }
+  const std::string& tmp = *tmpName;
   if (fd < 0) {
     why = "cannot create a temporary file next to " + file.string() + ": " + Reason(EEXIST);
     return false;
@@ -109,7 +129,7 @@ bool StoreFile::Write(const std::filesystem::path& file, const std::string& text
     err = errno;
   }
   if (!ok) {
-    why = "cannot write " + tmp.string() + ": " + Reason(err);
+    why.assign("cannot write ").append(tmp).append(": ").append(Reason(err));
     ::unlink(tmp.c_str());
     return false;
   }
@@ -119,7 +139,7 @@ bool StoreFile::Write(const std::filesystem::path& file, const std::string& text
     return false;
   }
   // Make the rename itself durable.
-  int dfd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(DirectoryOf(file), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,59 @@ TEST(StoreTest, ParseAndSerializeRoundTrip) {
   std::string why;
   ASSERT_TRUE(Store::Parse(Store::Serialize(v), back, why)) << why;
   EXPECT_EQ(back, v);
+}
+
+// The file's text is written by hand, as the JSON library would write it:
+// compared with the library on keys that need escaping, past ASCII, and none.
+TEST(StoreTest, SerializedTextIsTheJsonLibrarysForAnyKeys) {
+  const std::vector<std::map<std::string, int32_t>> cases = {
+      {},
+      {{"Level", 3}, {"buySkin12", 1}, {"0Coin", 2147483647}, {"x", -2147483647 - 1}},
+      {{"quote\"back\\slash", 1}, {"tab\tnew\nline\rret", -2}, {"bell\x07\x1f\x7f", 0}},
+      {{std::string("nul\0in", 6), 5}, {"\b\f", 6}, {"", 7}},
+      {{"\xe5\x85\xb3\xe5\x8d\xa1", 8}, {"plain", 9}},  // UTF-8 goes through the library
+  };
+  for (const auto& values : cases) {
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [k, v] : values) j[k] = v;
+    std::string mine = "kept storage is cleared first";
+    Store::SerializeInto(values, mine);
+    EXPECT_EQ(mine, j.dump(2) + "\n");
+    EXPECT_EQ(Store::Serialize(values), mine);
+  }
+}
+
+// Changes in a batch reach the file in one write when the outermost batch
+// ends; without one, each change is written at once.
+TEST(StoreTest, ABatchOfChangesIsWrittenOnceWhenItEnds) {
+  Harness h;
+  auto dir = h.UseStoreDir();
+  int writes = 0;
+  Store::SetWrittenHook([&] { ++writes; });
+  struct Unhook {
+    ~Unhook() { Store::SetWrittenHook(nullptr); }
+  } unhook;
+  Store::Open(dir);
+  Store::BeginBatch();
+  Store::SetInt("Level", 4);
+  Store::BeginBatch();
+  Store::SetInt("HighestLevel", 4);
+  Store::EndBatch();
+  EXPECT_EQ(writes, 0) << "the outer batch is still open";
+  EXPECT_FALSE(std::filesystem::exists(Store::FilePath()));
+  Store::EndBatch();
+  EXPECT_EQ(writes, 1);
+  std::map<std::string, int32_t> onDisk;
+  std::string why;
+  ASSERT_TRUE(Store::Parse(ReadAll(Store::FilePath()), onDisk, why)) << why;
+  EXPECT_EQ(onDisk, (std::map<std::string, int32_t>{{"HighestLevel", 4}, {"Level", 4}}));
+  Store::BeginBatch();
+  Store::SetInt("Level", 4);  // unchanged
+  Store::EndBatch();
+  Store::EndBatch();  // one too many ends nothing
+  EXPECT_EQ(writes, 1) << "a batch without a change writes nothing";
+  Store::SetInt("Level", 5);
+  EXPECT_EQ(writes, 2) << "outside a batch a change is written at once";
 }
 
 }  // namespace
