@@ -95,7 +95,10 @@ void AutoplayBot::Collect(Runtime& rt) {
   if (Scene* s = rt.ActiveScene())
     for (Node* top : s->TopLevelNodes())
       for (BlockData* b : top->GetComponentsInChildren<BlockData>())
-        if (b->Tag == Tags::Block) blocks_.emplace_back(b);
+        if (b->Tag == Tags::Block)
+          blocks_.push_back(
+              {platform::Ref<BlockData>(b),
+               platform::Ref<BoxCollider>(b->GetNode()->GetComponent<BoxCollider>())});
   ahead_.reserve(64);
   row_.reserve(64);
   screens_.reserve(4);
@@ -218,8 +221,8 @@ FrameInput AutoplayBot::Next(Runtime& rt) {
   ahead.clear();
   bool atCursor = true;  // still reading the cubes the cursor may move past
   for (size_t i = cursor_; i < blocks_.size(); ++i) {
-    BlockData* b = blocks_[i].Get();
-    auto* col = b && b->Tag == Tags::Block ? b->GetNode()->GetComponent<BoxCollider>() : nullptr;
+    BlockData* b = blocks_[i].block.Get();
+    BoxCollider* col = b && b->Tag == Tags::Block ? blocks_[i].box.Get() : nullptr;
     if (!col) {  // gone or no longer armed: for good
       if (atCursor) cursor_ = i + 1;
       continue;

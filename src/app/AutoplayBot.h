@@ -18,6 +18,7 @@
 #include "platform/services/Input.h"
 
 namespace platform {
+class BoxCollider;
 class Runtime;
 class Node;
 }  // namespace platform
@@ -57,7 +58,11 @@ class AutoplayBot {
   platform::Vec2 RestPoint() const;
 
   int sceneLoads_ = -1;
-  std::vector<platform::Ref<BlockData>> blocks_;  // the track's cubes, in track order
+  struct Armed {
+    platform::Ref<BlockData> block;
+    platform::Ref<platform::BoxCollider> box;  // found once, not looked up every frame
+  };
+  std::vector<Armed> blocks_;  // the track's cubes, in track order
   bool collected_ = false;
   size_t cursor_ = 0;  // blocks_ before it are behind the runner or gone
   std::vector<Item> ahead_, row_;

@@ -1,5 +1,6 @@
 #include "player/AlignToHeading.h"
 
+#include <bit>
 #include <cmath>
 
 #include "platform/core/Node.h"
@@ -14,8 +15,17 @@ void AlignToHeading::Align() {
   if (!t) return;
   Vec3 f = t->Forward();
   if (std::fabs(f.x) < 1e-6f && std::fabs(f.z) < 1e-6f) return;
-  float yaw = std::atan2(f.x, f.z) * platform::kRad2Deg;
-  GetNode()->SetRotation(Quat::Euler(0, yaw, 0));
+  // The heading changes in bends only: the turn is worked out again when the
+  // target's forward axis changed, to the bit.
+  const uint32_t fx = std::bit_cast<uint32_t>(f.x), fz = std::bit_cast<uint32_t>(f.z);
+  if (!haveTurn_ || fx != forwardX_ || fz != forwardZ_) {
+    float yaw = std::atan2(f.x, f.z) * platform::kRad2Deg;
+    turn_ = Quat::Euler(0, yaw, 0);
+    forwardX_ = fx;
+    forwardZ_ = fz;
+    haveTurn_ = true;
+  }
+  GetNode()->SetRotation(turn_);
 }
 
 void AlignToHeading::Start() {

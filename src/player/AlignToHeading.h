@@ -4,6 +4,8 @@
 // old way; with this on the foot node they point along the running direction.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -21,6 +23,11 @@ class AlignToHeading : public platform::Component {
 
  private:
   void Align();
+
+  // The last turn and the forward axis it came from.
+  platform::Quat turn_{};
+  uint32_t forwardX_ = 0, forwardZ_ = 0;
+  bool haveTurn_ = false;
 };
 
 }  // namespace stilts
