@@ -463,6 +463,7 @@ Node* Loader::BuildFromStamp(const Stamp& st, const std::string* name, const Vec
                              const Vec3* rotation, const std::string& include, Node* parent) {
   CountNode();
   Node* n = scene_.CreateNode(name ? *name : st.name, parent);
+  n->ReserveComponents(st.parts.size());
   Node* outer = current_;
   current_ = n;
   if (st.tag) n->SetTag(*st.tag);

@@ -121,6 +121,8 @@ class Node : public Object {
     CollectInChildren(out, includeInactive);
   }
   int ComponentCount() const { return static_cast<int>(components_.size()); }
+  // Room for n components in all, for a builder that knows how many come.
+  void ReserveComponents(size_t n) { components_.reserve(n); }
   Component* ComponentAt(int i) const { return components_[static_cast<size_t>(i)].get(); }
 
   // Nodes anywhere in the loaded scenes, active ones only, by name.

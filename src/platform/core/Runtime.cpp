@@ -244,7 +244,16 @@ void Runtime::Deactivate(Component* c) {
 
 void Runtime::ActivateSubtree(Node* n) {
   if (!n->ActiveSelf()) return;
-  if (n->HasPendingBuild() && n->GetScene()) n->GetScene()->RunPendingBuild(n);
+  // In a started scene the children a pending build makes are activated as
+  // their components are attached; walking them again (a whole track) finds
+  // nothing to do.
+  const int before = n->ChildCount();
+  bool builtActive = false;
+  if (n->HasPendingBuild() && n->GetScene()) {
+    n->GetScene()->RunPendingBuild(n);
+    builtActive = n->GetScene()->Started();
+  }
+  const int walked = builtActive ? before : n->ChildCount();
   // A stack shared by nested activations (a handler may activate another subtree):
   // each call works on its own part above `base`, read by index as the storage may move.
   const size_t base = activating_.size();
@@ -254,7 +263,7 @@ void Runtime::ActivateSubtree(Node* n) {
     if (Component* c = activating_[k].Get())
       if (n->ActiveInHierarchy()) Activate(c);
   activating_.resize(base);
-  for (int i = 0; i < n->ChildCount(); ++i) ActivateSubtree(n->GetChild(i));
+  for (int i = 0; i < std::min(walked, n->ChildCount()); ++i) ActivateSubtree(n->GetChild(i));
 }
 
 void Runtime::DeactivateSubtree(Node* n) {

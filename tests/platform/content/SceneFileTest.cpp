@@ -264,6 +264,59 @@ TEST(SceneFileDeferredTest, AGeneratedSubtreeOnAnInactiveNodeIsBuiltWhenTheNodeI
   EXPECT_EQ(s.PendingBuildCount(), 1u) << "the layout never shown is never built";
 }
 
+// Counts what the runtime calls on it.
+struct CallCount : Component {
+  int awake = 0, enabled = 0, started = 0;
+  void Awake() override { ++awake; }
+  void OnEnable() override { ++enabled; }
+  void Start() override { ++started; }
+};
+
+// The components of a layout built when shown are woken, enabled and started
+// once each, as if they had been there from the load; an inactive node among
+// them waits for its own activation.
+TEST(SceneFileDeferredTest, WhatABuildWhenShownMakesIsActivatedOnce) {
+  Harness h;
+  SceneFile::RegisterGenerator(
+      "TestCounted",
+      [](const Json&, Node* node, LoadContext&) {
+        for (int i = 0; i < 3; ++i) {
+          Node* cell = node->CreateChild("Cell" + std::to_string(i));
+          if (i == 2) cell->SetActive(false);
+          cell->AddComponent<CallCount>();
+          cell->CreateChild("Inner")->AddComponent<CallCount>();
+        }
+      },
+      [](const Json&, LoadContext&) {});
+  Scene& s = h.SceneFromText(R"({"nodes": [
+      {"name": "Before", "components": []},
+      {"name": "Hidden", "active": false, "generate": {"type": "TestCounted"}}]})");
+  Node* before = s.Find("Before");
+  before->SetParent(s.Find("Hidden"));
+  before->AddComponent<CallCount>();
+  h.Start();
+  Node* hidden = s.Find("Hidden");
+  hidden->SetActive(true);
+  h.Step();
+  ASSERT_EQ(hidden->ChildCount(), 4);
+  const auto counts = [](Node* n) {
+    auto* c = n->GetComponent<CallCount>();
+    return std::to_string(c->awake) + "/" + std::to_string(c->enabled) + "/" +
+           std::to_string(c->started);
+  };
+  EXPECT_EQ(counts(hidden->GetChild(0)), "1/1/1") << "a node there before the build";
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(counts(hidden->GetChild(i)), "1/1/1") << i;
+    EXPECT_EQ(counts(hidden->GetChild(i)->GetChild(0)), "1/1/1") << i;
+  }
+  Node* off = hidden->GetChild(3);
+  EXPECT_EQ(counts(off), "0/0/0");
+  off->SetActive(true);
+  h.Step();
+  EXPECT_EQ(counts(off), "1/1/1");
+  EXPECT_EQ(counts(off->GetChild(0)), "1/1/1");
+}
+
 TEST(SceneFileDeferredTest, ABadGeneratorEntryOnAnInactiveNodeStillFailsTheLoad) {
   Harness h;
   RegisterRow();
