@@ -26,7 +26,9 @@ def bench(build, program, flt, reps):
     os.remove(out)
     res = {}
     for b in data["benchmarks"]:
-        if b.get("aggregate_name") != "median":
+        # One repetition reports the run itself, more their median.
+        wanted = "median" if reps > 1 else None
+        if b.get("aggregate_name") != wanted:
             continue
         res[b["run_name"]] = b
     return res
