@@ -200,19 +200,9 @@ void Node::SetLocalScale(Vec3 s) {
   MarkTransformDirty();
 }
 
-Vec3 Node::Position() const {
-  UpdateWorld();
-  return worldPosition_;
-}
-
 void Node::SetPosition(Vec3 wp) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
   MarkTransformDirty();
-}
-
-Quat Node::Rotation() const {
-  UpdateWorld();
-  return worldRotation_;
 }
 
 void Node::SetRotation(Quat wr) {
@@ -224,11 +214,6 @@ void Node::SetPositionAndRotation(Vec3 wp, Quat wr) {
   localRotation_ = parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized();
   localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
   MarkTransformDirty();
-}
-
-Vec3 Node::LossyScale() const {
-  UpdateWorld();
-  return worldScale_;
 }
 
 const Mat4& Node::LocalToWorld() const {

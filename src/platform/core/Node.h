@@ -64,16 +64,26 @@ class Node : public Object {
   Vec3 LocalScale() const { return localScale_; }
   void SetLocalScale(Vec3 s);
 
-  Vec3 Position() const;
+  // Read often, changed seldom in comparison: the up-to-date case costs a test.
+  Vec3 Position() const {
+    if (worldDirty_) UpdateWorld();
+    return worldPosition_;
+  }
   void SetPosition(Vec3 worldPosition);
-  Quat Rotation() const;
+  Quat Rotation() const {
+    if (worldDirty_) UpdateWorld();
+    return worldRotation_;
+  }
   void SetRotation(Quat worldRotation);
   // Both at once, as SetRotation then SetPosition would leave them, with one
   // change notice to the subtree instead of two.
   void SetPositionAndRotation(Vec3 worldPosition, Quat worldRotation);
   Vec3 EulerAngles() const { return Rotation().EulerAngles(); }
   void SetEulerAngles(Vec3 degrees) { SetRotation(Quat::Euler(degrees)); }
-  Vec3 LossyScale() const;
+  Vec3 LossyScale() const {
+    if (worldDirty_) UpdateWorld();
+    return worldScale_;
+  }
   Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
   Vec3 Up() const { return Rotation() * Vec3::Up(); }
   Vec3 Right() const { return Rotation() * Vec3::Right(); }
