@@ -1,11 +1,21 @@
 #include "player/AlignToHeading.h"
 
-#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/core/Node.h"
 
 namespace stilts {
+
+namespace {
+// The bits of a float (the browser build's library has no std::bit_cast).
+uint32_t Bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+}  // namespace
 
 using platform::Quat;
 using platform::Vec3;
@@ -17,7 +27,7 @@ void AlignToHeading::Align() {
   if (std::fabs(f.x) < 1e-6f && std::fabs(f.z) < 1e-6f) return;
   // The heading changes in bends only: the turn is worked out again when the
   // target's forward axis changed, to the bit.
-  const uint32_t fx = std::bit_cast<uint32_t>(f.x), fz = std::bit_cast<uint32_t>(f.z);
+  const uint32_t fx = Bits(f.x), fz = Bits(f.z);
   if (!haveTurn_ || fx != forwardX_ || fz != forwardZ_) {
     float yaw = std::atan2(f.x, f.z) * platform::kRad2Deg;
     turn_ = Quat::Euler(0, yaw, 0);
