@@ -147,7 +147,10 @@ void PhysicsWorld::Impl::JoinArrivals() {
   }
   arrivalQueue.clear();
   if (joined >= 64) {
-    broadphase.optimize();
+    // Bullet's own rebuild (optimize) pairs leaves bottom-up in groups of up to
+    // 128, which is cubic in the group: most of a long track's first step.
+    // Groups of 16 split top-down further and cost a small part of it.
+    for (btDbvt& set : broadphase.m_sets) set.optimizeTopDown(16);
     arrivals = 0;
   }
 }
