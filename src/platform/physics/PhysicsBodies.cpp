@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -105,9 +106,11 @@ void PhysicsWorld::Impl::BuildShape(ColliderEntry& c) {
 
 bool PhysicsWorld::Impl::ShapeStale(const ColliderEntry& c) {
   // Re-parenting leaves rounding in the scale; only a real change rebuilds.
+  // Nearly always it is the very scale the shape was built with.
   Vec3 s = c.node->LossyScale();
-  for (int i = 0; i < 3; ++i)
-    if (std::fabs(s[i] - c.scale[i]) > 1e-5f * std::max(1.0f, std::fabs(c.scale[i]))) return true;
+  if (std::memcmp(&s, &c.scale, sizeof s) != 0)
+    for (int i = 0; i < 3; ++i)
+      if (std::fabs(s[i] - c.scale[i]) > 1e-5f * std::max(1.0f, std::fabs(c.scale[i]))) return true;
   return c.box->size != c.size || c.box->center != c.center;
 }
 
