@@ -51,14 +51,22 @@ Vec2 ReadVec2(const Json& j) {
 
 Color ReadColor(const Json& j) {
   if (j.is_string()) {
-    std::string s = j.get<std::string>();
-    if (s.size() == 7 && s[0] == '#') {
-      try {
-        unsigned v = static_cast<unsigned>(std::stoul(s.substr(1), nullptr, 16));
-        return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f, 1};
-      } catch (const std::exception&) {
-      }
+    const std::string& s = j.get_ref<const std::string&>();
+    // Six hex digits exactly: "#12zz34" or "#-00001" is no colour.
+    auto digit = [](char c) {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    unsigned v = 0;
+    bool ok = s.size() == 7 && s[0] == '#';
+    for (size_t i = 1; ok && i < 7; ++i) {
+      const int d = digit(s[i]);
+      ok = d >= 0;
+      v = v * 16 + static_cast<unsigned>(d);
     }
+    if (ok) return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f, 1};
     throw FieldError("expected a colour \"#rrggbb\", found " + QuotedText::Of(s));
   }
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {

@@ -25,6 +25,7 @@ struct Probe : Component {
   int count = 0;
   Hue hue = Hue::None;
   Vec3 offset{};
+  Color tint{};
   Ref<Node> target;
   Ref<Text> label;
   std::vector<Ref<Node>> list;
@@ -34,6 +35,7 @@ struct Probe : Component {
         .Field("count", &Probe::count)
         .Field("hue", &Probe::hue)
         .Field("offset", &Probe::offset)
+        .Field("tint", &Probe::tint)
         .Field("target", &Probe::target)
         .Field("label", &Probe::label)
         .Field("list", &Probe::list)
@@ -52,7 +54,7 @@ void RegisterProbe() {
 
 const char* kGood = R"({"nodes": [
   {"name": "Player", "position": [1, 2, 3], "rotation": [0, 90, 0], "layer": "Water", "tag": "Player",
-   "components": [{"type": "Probe", "speed": 2.5, "count": 3, "hue": "Red", "offset": [0, 1, 0],
+   "components": [{"type": "Probe", "speed": 2.5, "count": 3, "hue": "Red", "offset": [0, 1, 0], "tint": "#FF8000",
                    "target": "Canvas/Coin", "label": "Canvas/Coin/Text", "list": ["./Model", "Canvas"],
                    "steps": [{"name": "Jump", "clip": "hop"}]}],
    "children": [{"name": "Model", "active": false}]},
@@ -75,6 +77,9 @@ TEST(SceneFileTest, BuildsNodesComponentsFieldsAndReferences) {
   EXPECT_EQ(p->speed, 2.5f);
   EXPECT_EQ(p->count, 3);
   EXPECT_EQ(p->hue, Probe::Hue::Red);
+  EXPECT_FLOAT_EQ(p->tint.r, 1.0f);
+  EXPECT_FLOAT_EQ(p->tint.g, 128 / 255.0f);
+  EXPECT_FLOAT_EQ(p->tint.b, 0.0f);
   EXPECT_EQ(p->target.Get(), s.Find("Canvas/Coin"));
   EXPECT_EQ(p->label.Get(), s.Find("Canvas/Coin/Text")->GetComponent<Text>());
   ASSERT_EQ(p->list.size(), 2u);
@@ -112,6 +117,12 @@ TEST(SceneFileTest, BadFilesGiveOneErrorNamingFilePlaceAndProblem) {
       {"bad enum",
        R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "hue": "Pink"}]}]})", ".hue",
        "unknown value \"Pink\""},
+      {"colour with a letter past f",
+       R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "tint": "#12zz34"}]}]})",
+       "components[0](Probe).tint", "expected a colour \"#rrggbb\", found \"#12zz34\""},
+      {"colour with a sign",
+       R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "tint": "#-00001"}]}]})",
+       "components[0](Probe).tint", "expected a colour"},
       {"bad vector", R"({"nodes": [{"name": "A", "position": [1, 2]}]})", "nodes[0](A).position",
        "list of 3 numbers"},
       {"unknown layer", R"({"nodes": [{"name": "A", "layer": "Lava"}]})", "nodes[0](A)",
