@@ -1,6 +1,7 @@
 // Scene files: what they build, and the one clear error for a bad file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -221,6 +222,70 @@ TEST(SceneFileTest, HostileFilesStopWithOneErrorNamingTheLimit) {
     }
     EXPECT_EQ(s.NodeCount(), 0u);
   }
+}
+
+// The later uses of a plain include are stamped from its first reading: each
+// copy carries what the file says and its own name and place; an include with
+// references or children is read the usual way every time.
+TEST(SceneFileTest, RepeatedIncludesAreBuiltAsTheFileSaysEveryTime) {
+  stilts::test::ScratchDir dir;
+  std::filesystem::create_directories(dir.Path() / "prefabs");
+  auto write = [&](const std::string& rel, const std::string& text) {
+    std::ofstream(dir.Path() / rel) << text;
+  };
+  write("prefabs/thing.json", R"({"name": "Thing", "tag": "Pick", "layer": "Water", "scale": 2,
+      "rotation": [0, 90, 0], "components": [
+        {"type": "Probe", "speed": 2.5, "count": 3, "hue": "Red", "offset": [0, 1, 0], "tint": "#FF8000"},
+        {"type": "Probe", "enabled": false, "count": 7}]})");
+  write("prefabs/linked.json",
+        R"({"name": "Linked", "components": [{"type": "Probe", "target": "Anchor"}]})");
+  write("prefabs/parent.json", R"({"name": "Parent", "children": [{"name": "Kid"}]})");
+  RuntimeOptions ro;
+  ro.contentDir = dir.Path();
+  Harness h(ro);
+  RegisterProbe();
+  Scene& s = h.SceneFromText(R"({"nodes": [{"name": "Anchor"},
+      {"include": "prefabs/thing.json", "name": "A1", "position": [1, 2, 3]},
+      {"include": "prefabs/thing.json", "name": "A2", "position": [4, 5, 6], "rotation": [0, 0, 45]},
+      {"include": "prefabs/thing.json"},
+      {"include": "prefabs/linked.json", "name": "L1"},
+      {"include": "prefabs/linked.json", "name": "L2"},
+      {"include": "prefabs/parent.json", "name": "P1"},
+      {"include": "prefabs/parent.json", "name": "P2"}]})");
+  const auto describe = [](Node* n) {
+    char buf[256];
+    std::string out = n->Tag() + " " + std::to_string(n->Layer());
+    const Vec3 sc = n->LocalScale(), r = n->LocalEulerAngles();
+    std::snprintf(buf, sizeof buf, " %g %g %g / %.1f %.1f %.1f", sc.x, sc.y, sc.z, r.x, r.y, r.z);
+    out += buf;
+    for (int i = 0; i < n->ComponentCount(); ++i) {
+      auto* p = dynamic_cast<Probe*>(n->ComponentAt(i));
+      std::snprintf(buf, sizeof buf, " [%d %g %d %d %g %g %g %g]", p->Enabled() ? 1 : 0, p->speed,
+                    p->count, static_cast<int>(p->hue), p->offset.y, p->tint.r, p->tint.g,
+                    p->tint.b);
+      out += buf;
+    }
+    return out;
+  };
+  Node* a1 = s.Find("A1");
+  Node* a2 = s.Find("A2");
+  Node* a3 = s.Find("Thing");
+  ASSERT_TRUE(a1 && a2 && a3);
+  EXPECT_EQ(a1->ComponentCount(), 2);
+  EXPECT_NE(describe(a1).find("[1 2.5 3 2 1 1 "), std::string::npos) << describe(a1);
+  EXPECT_NE(describe(a1).find("[0 1 7 0 0 "), std::string::npos) << describe(a1);
+  const std::string a2Own = describe(a2);
+  EXPECT_EQ(describe(a3), describe(a1));
+  EXPECT_EQ(a2Own.substr(a2Own.find('[')), describe(a1).substr(describe(a1).find('[')));
+  EXPECT_NEAR(a2->LocalEulerAngles().z, 45, 1e-3);
+  EXPECT_EQ(a1->LocalPosition().z, 3);
+  EXPECT_EQ(a2->LocalPosition().x, 4);
+  EXPECT_EQ(a3->LocalPosition().x, 0);
+  for (const char* name : {"L1", "L2"}) {
+    auto* p = s.Find(name)->GetComponent<Probe>();
+    EXPECT_EQ(p->target.Get(), s.Find("Anchor")) << name;
+  }
+  EXPECT_NE(s.Find("P2/Kid"), nullptr);
 }
 
 TEST(SceneFileTest, FailedLoadKeepsTheCurrentScene) {
