@@ -8,7 +8,7 @@ namespace platform {
 template <class T>
 class ComponentType;
 
-class BoxCollider : public Collider {
+class BoxCollider final : public Collider {
  public:
   Vec3 size{1, 1, 1};
   Vec3 center{};

@@ -1,3 +1,5 @@
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "platform/physics/BoxCollider.h"
@@ -8,6 +10,21 @@ namespace platform {
 using namespace bullet;
 
 namespace {
+
+// Both classes are final: a component is one exactly when its type is, which a
+// load of a long track asks for every cube, cheaper than a cast walking the hierarchy.
+template <class T>
+T* Exactly(Component* c) {
+  static_assert(std::is_final_v<T>);
+  return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+}
+
+template <class T>
+T* FirstOn(const Node* n) {
+  for (const auto& c : n->Components())
+    if (T* t = Exactly<T>(c.get())) return t;
+  return nullptr;
+}
 
 // Bullet's own narrow phase of a pair, without its test that one of the two is awake.
 void Collide(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
@@ -164,7 +181,7 @@ size_t PhysicsWorld::BodyCount() const {
 
 void PhysicsWorld::AddCollider(Collider* c) {
   if (c->HostHandle()) return;
-  auto* box = dynamic_cast<BoxCollider*>(c);
+  auto* box = Exactly<BoxCollider>(c);
   if (!box) return;
   if (!Impl::Acceptable(c->GetNode(), box, "collider")) return;
   Impl& m = *impl_;
@@ -185,7 +202,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
   c->SetHostHandle(&ce);
   // A body on the same node that has no shape yet takes this collider; one
   // about to be enabled (later on the node) will.
-  if (auto* rb = ce.node->GetComponent<Rigidbody>()) {
+  if (auto* rb = FirstOn<Rigidbody>(ce.node)) {
     auto* be = static_cast<BodyEntry*>(rb->HostHandle());
     if (be && be->world == this && !be->collider) {
       m.Bind(*be, ce, true);
@@ -235,8 +252,14 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
   btRigidBody::btRigidBodyConstructionInfo info(1, be.motion.get(), &m.empty);
   be.body = std::make_unique<btRigidBody>(info);
   be.body->setSleepingThresholds(0.2f, 0.2f);
-  // The first collider on the node without a body becomes its shape.
+  // The first collider on the node without a body becomes its shape. Colliders
+  // of this world on the node are on its watch: with none there, none to look for.
+  NodeWatch* watch = m.WatchOfNode(be.node);
+  bool lone = false;
+  if (watch)
+    for (const ColliderEntry* ce : watch->colliders) lone = lone || !ce->body;
   for (const auto& comp : be.node->Components()) {
+    if (!lone) break;
     auto* col = dynamic_cast<Collider*>(comp.get());
     if (!col) continue;
     auto* ce = static_cast<ColliderEntry*>(col->HostHandle());
@@ -264,7 +287,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
   // body joins the broadphase once, with it, instead of shapeless first.
   if (!be.collider)
     for (const auto& comp : be.node->Components()) {
-      auto* col = dynamic_cast<BoxCollider*>(comp.get());
+      auto* col = Exactly<BoxCollider>(comp.get());
       if (col && !col->HostHandle() && col->Enabled() && !col->Host().enabledCalled &&
           !col->Host().destroyed) {
         m.pendingBodies.push_back(&be);

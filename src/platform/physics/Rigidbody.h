@@ -13,7 +13,7 @@ class ComponentType;
 
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
  public:
   ~Rigidbody() override;
 
