@@ -55,26 +55,27 @@ bool PhysicsWorld::Impl::CarryAlong(BodyEntry& b, const btTransform& t) {
 void PhysicsWorld::Impl::WakeCarried(BodyEntry& b) {
   if (!b.carried) return;
   for (size_t i = 0; i < carriedGroups.size(); ++i)
-    if (carriedGroups[i].id == b.carried && b.carried) {
+    if (carriedGroups[i].id == b.carried) {
       WakeGroup(i);
       return;
     }
-  b.carried = 0;
-  b.body->setUserIndex(0);
+  Release(b);  // a group always lists its members; kept safe all the same
 }
 
-// The members go on as bodies teleported in this step: their contacts are found
-// afresh. The slot and its storage are kept for the next group.
+// A member goes on as a body teleported in this step: its contacts are found afresh.
+void PhysicsWorld::Impl::Release(BodyEntry& m) {
+  m.carried = 0;
+  m.stillSteps = 0;
+  m.body->setUserIndex(0);
+  m.body->forceActivationState(ACTIVE_TAG);
+  m.body->setDeactivationTime(0);
+  teleported.push_back(&m);
+}
+
+// The slot and its storage are kept for the next group.
 void PhysicsWorld::Impl::WakeGroup(size_t index) {
   CarriedGroup& g = carriedGroups[index];
-  for (BodyEntry* m : g.members) {
-    m->carried = 0;
-    m->stillSteps = 0;
-    m->body->setUserIndex(0);
-    m->body->forceActivationState(ACTIVE_TAG);
-    m->body->setDeactivationTime(0);
-    teleported.push_back(m);
-  }
+  for (BodyEntry* m : g.members) Release(*m);
   g.members.clear();
   g.id = 0;
   g.parent = nullptr;
@@ -143,7 +144,7 @@ void PhysicsWorld::Impl::SettleCarried() {
       if (wake) WakeGroup(i);
     }
   }
-  bool formed = false;
+  const int firstNew = nextCarriedId;
   for (BodyEntry* b : simulated) {
     if (b->carried) continue;
     bool still =
@@ -190,18 +191,18 @@ void PhysicsWorld::Impl::SettleCarried() {
       // Out of Bullet's islands, solver and integration; only a wake brings it back.
       m->body->forceActivationState(DISABLE_SIMULATION);
     }
-    formed = true;
   }
-  if (!formed) return;
+  if (nextCarriedId == firstNew) return;
   // The new groups' contacts with the rest of the world, as they fall asleep.
   MeasureSupport();
-  for (CarriedGroup& g : carriedGroups)
-    for (BodyEntry* m : g.members)
-      if (m->stillSteps >= kStepsToCarry) {
-        m->supportTouch = m->touchNow;
-        m->supportDepth = m->depthNow;
-        m->stillSteps = 0;
-      }
+  for (CarriedGroup& g : carriedGroups) {
+    if (g.id < firstNew) continue;
+    for (BodyEntry* m : g.members) {
+      m->supportTouch = m->touchNow;
+      m->supportDepth = m->depthNow;
+      m->stillSteps = 0;
+    }
+  }
 }
 
 }  // namespace platform

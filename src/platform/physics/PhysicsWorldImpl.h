@@ -346,6 +346,7 @@ struct PhysicsWorld::Impl {
   bool CarryAlong(BodyEntry& b, const btTransform& t);
   void WakeCarried(BodyEntry& b);
   void WakeGroup(size_t index);
+  void Release(BodyEntry& member);
   // Before a step: groups whose members were woken, moved on their own, left
   // or were joined by another body wake.
   void CheckCarriedGroups();
