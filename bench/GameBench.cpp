@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +164,41 @@ BENCHMARK(BM_FrameVsPhysicsStep)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
+
+// The game's fixed step left alone: no bare steps in between (those move the
+// world on behind the game's back, and the carried cubes, which only the game
+// moves, drop into Bullet's tree of still objects and cost the next game step
+// their way back). Against Bullet's own step inside the game's: the same world
+// at the same moment, so the rest is the game's own work.
+void BM_GameStep(benchmark::State& state) {
+  Play play(BaseOptions(LargestShippedLevel()));
+  double frameNs = 0, bulletNs = 0;
+  int64_t frames = 0, gameSteps = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 30; ++i) {
+      if (play.session->AttemptEnded()) play.Restart();
+      platform::FrameInput in = play.bot.Next(play.session->Rt());
+      platform::PhysicsWorld* world = WorldOf(*play.session);
+      double b0 = world->SimulationSeconds();
+      int64_t s0 = platform::Time::FixedStepCount();
+      auto t0 = Clock::now();
+      play.session->Frame(in, GameSession::kFrameSeconds);
+      auto t1 = Clock::now();
+      if (WorldOf(*play.session) != world) continue;  // the frame loaded a scene
+      frameNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+      bulletNs += (world->SimulationSeconds() - b0) * 1e9;
+      gameSteps += platform::Time::FixedStepCount() - s0;
+      ++frames;
+    }
+  }
+  double steps = static_cast<double>(std::max<int64_t>(gameSteps, 1));
+  state.counters["frame_us"] = frameNs / static_cast<double>(frames) / 1000.0;
+  state.counters["game_step_us"] = frameNs / steps / 1000.0;
+  state.counters["bullet_in_step_us"] = bulletNs / steps / 1000.0;
+  state.counters["game_step_per_bullet_in_step"] = frameNs / std::max(bulletNs, 1.0);
+  state.counters["own_work_per_step_us"] = (frameNs - bulletNs) / steps / 1000.0;
+}
+BENCHMARK(BM_GameStep)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // A track of about `cubes` cubes: stacks of pick-ups and of obstacles beside the lanes.
 fs::path GeneratedContent(int cubes) {

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -155,7 +156,10 @@ void PhysicsWorld::Step(float dt) {
   m.FlushPending();
   m.running = true;
   m.PushPlacements();
+  auto t0 = std::chrono::steady_clock::now();
   m.world.stepSimulation(dt, 0);  // exactly one step of dt
+  m.simulationSeconds +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   m.WriteBackMoved();
   m.SettleCarried();
   m.FindTriggerEnters();
@@ -166,6 +170,10 @@ void PhysicsWorld::Step(float dt) {
 
 void PhysicsWorld::StepSimulationOnly(float dt) {
   impl_->world.stepSimulation(dt, 0);
+}
+
+double PhysicsWorld::SimulationSeconds() const {
+  return impl_->simulationSeconds;
 }
 
 bool PhysicsWorld::Carried(const Rigidbody* rb) const {

@@ -62,6 +62,9 @@ class PhysicsWorld : public ScenePhysics {
   // Bullet's own step and nothing else (no node sync, no contacts): the floor
   // that benchmarks compare a game frame with.
   void StepSimulationOnly(float dt);
+  // Wall time of Bullet's own step inside Step, summed over the steps: the
+  // part of a fixed step that is Bullet's, for the benchmarks' figures.
+  double SimulationSeconds() const;
   void DispatchContacts() override;
   size_t BodyCount() const override;
 

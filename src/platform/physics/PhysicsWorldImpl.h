@@ -266,8 +266,9 @@ struct PhysicsWorld::Impl {
   std::vector<BodyEntry*> siblings;  // scratch of the carried checks
   int nextCarriedId = 1;
   uint64_t stepNo = 0;
-  size_t outside = 0;   // resting objects in the broadphase alone
-  size_t arrivals = 0;  // resting proxies made since the tree was last rebuilt
+  double simulationSeconds = 0;  // in Bullet's step (SimulationSeconds)
+  size_t outside = 0;            // resting objects in the broadphase alone
+  size_t arrivals = 0;           // resting proxies made since the tree was last rebuilt
   uint64_t lastArrival = 0;
   uint32_t nextSerial = 1;
   // Objects that arrive once the world runs may overlap anything, so they never rest.
