@@ -10,21 +10,24 @@ using namespace bullet;
 namespace {
 
 // Separating-axis test of two boxes, each given by its centre frame and half extents.
+// Most pairs the broadphase hands over are apart on one of a's face axes, so the
+// rows of the rotation between the frames are worked out only as those axes are tried.
 bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform& tb,
                   const btVector3& hb) {
   const btMatrix3x3& A = ta.getBasis();
   const btMatrix3x3& B = tb.getBasis();
-  float R[3][3], AR[3][3];
-  for (int i = 0; i < 3; ++i)
+  const btVector3 bc[3] = {B.getColumn(0), B.getColumn(1), B.getColumn(2)};
+  float R[3][3], AR[3][3], t[3];
+  const btVector3 d = tb.getOrigin() - ta.getOrigin();
+  const float a[3] = {ha.x(), ha.y(), ha.z()};
+  const float b[3] = {hb.x(), hb.y(), hb.z()};
+  for (int i = 0; i < 3; ++i) {
+    const btVector3 ai = A.getColumn(i);
     for (int j = 0; j < 3; ++j) {
-      R[i][j] = A.getColumn(i).dot(B.getColumn(j));
+      R[i][j] = ai.dot(bc[j]);
       AR[i][j] = std::fabs(R[i][j]) + 1e-6f;
     }
-  btVector3 d = tb.getOrigin() - ta.getOrigin();
-  float t[3] = {d.dot(A.getColumn(0)), d.dot(A.getColumn(1)), d.dot(A.getColumn(2))};
-  float a[3] = {ha.x(), ha.y(), ha.z()};
-  float b[3] = {hb.x(), hb.y(), hb.z()};
-  for (int i = 0; i < 3; ++i) {
+    t[i] = d.dot(ai);
     float rb = b[0] * AR[i][0] + b[1] * AR[i][1] + b[2] * AR[i][2];
     if (std::fabs(t[i]) >= a[i] + rb - kTouch) return false;
   }
