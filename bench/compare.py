@@ -63,6 +63,7 @@ def main():
     res = {k: {} for k in builds}
     for flt, prog in (("BM_LevelActivation", "bench_stilts"), ("BM_SceneLoad", "bench_stilts"),
                       ("BM_FrameVsPhysicsStep/interleaved:0", "bench_stilts"),
+                      ("BM_GameStep", "bench_stilts"),
                       ("BM_FrameScaling", "bench_stilts"), ("BM_DrawFrame", "bench_render")):
         for k, b in builds.items():
             res[k].update(bench(b, prog, flt, reps))
@@ -92,6 +93,12 @@ def main():
         rows.append(("game per fixed step / the before build's bare Bullet step",
                      (fig("before", fv, "game_step_us") or 0) / gb,
                      (fig("after", fv, "game_step_us") or 0) / gb, "x"))
+    # The game alone (no bare steps in between), against Bullet's step inside its own.
+    gs = "BM_GameStep/iterations:40"
+    row("game per fixed step, the game alone", gs, "game_step_us", "us")
+    row("Bullet's step inside it", gs, "bullet_in_step_us", "us")
+    row("the game's own work per fixed step", gs, "own_work_per_step_us", "us")
+    row("game per fixed step / Bullet's step inside it", gs, "game_step_per_bullet_in_step", "x")
     row("game frame / bare Bullet step (old figure)", fv, "frame_per_step", "x")
     row("allocations per frame (level 10)", fv, "allocs_per_frame", "")
     for n in (100, 1000, 10000):
