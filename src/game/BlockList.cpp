@@ -1,6 +1,7 @@
 #include "game/BlockList.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "flow/GameControl.h"
 #include "game/BlockData.h"
@@ -18,6 +19,7 @@ const Vec3 BlockList::AddOffset{0, 1, 0};
 namespace {
 
 constexpr Vec3 kDown{0, -1, 0};
+constexpr Vec3 kFarAbove{0, 1e9f, 0};
 
 void SetKinematic(BlockData* b, bool value) {
   if (auto* rb = b->GetNode()->GetComponent<platform::Rigidbody>()) rb->SetIsKinematic(value);
@@ -40,8 +42,25 @@ void BlockList::FixedUpdate() {
   GameControl* gc = GameControl::Inst.Get();
   if (!gc || gc->gameState != GameState::GAMEING) return;
   platform::RaycastHit hit;
-  if (platform::Physics::Raycast(GetBottom() + Vec3{0, 0.1f, 0}, kDown, hit) && hit.distance < 0.2f)
+  // Most steps the bottom already sits where a reset would put it, so the ray
+  // would only choose between two equal outcomes. A ray still has one other
+  // effect, new colliders joining the world; a zero-length one far above the
+  // track keeps that at its old moment and finds nothing.
+  if (ResetIsNoOp()) {
+    platform::Physics::Raycast(kFarAbove, kDown, hit, 0.0f);
+    return;
+  }
+  // Only a hit nearer than 0.2 counts, and the nearest hit is the same
+  // whatever the ray's length beyond it.
+  if (platform::Physics::Raycast(GetBottom() + Vec3{0, 0.1f, 0}, kDown, hit, 0.2f) &&
+      hit.distance < 0.2f)
     ResetBottomPosition();
+}
+
+bool BlockList::ResetIsNoOp() const {
+  if (_items.empty()) return true;
+  const Vec3 reset = GetBottomOffset(GetBottom().y);
+  return std::memcmp(&reset, &BottomPosition, sizeof reset) == 0;
 }
 
 void BlockList::InitAddItem(BlockData* item) {
