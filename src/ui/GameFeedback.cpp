@@ -136,8 +136,9 @@ void GameFeedback::LateUpdate() {
 
   for (size_t i = 0; i < floating_.size(); ++i) {
     Floating& f = floating_[i];
+    if (f.age < 0) continue;  // idle: no need to look the label up
     platform::Text* label = Labels[i].Get();
-    if (f.age < 0 || !label) continue;
+    if (!label) continue;
     f.age += dt;
     const float t = LabelTime > 0 ? f.age / LabelTime : 1;
     if (t >= 1) {
