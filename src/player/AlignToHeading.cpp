@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/BlockPicker.h"
+#include "game/FollowTarget.h"
+#include "game/SameBits.h"
 #include "platform/core/Node.h"
 
 namespace stilts {
@@ -35,10 +38,42 @@ void AlignToHeading::Align() {
     forwardZ_ = fz;
     haveTurn_ = true;
   }
-  GetNode()->SetRotation(turn_);
+  platform::Node* n = GetNode();
+  const platform::Node* parent = n->RawParent();
+  const Quat parentTurn = parent ? parent->Rotation() : Quat{};
+  // The write would give the local rotation the node has: the same turn
+  // under the same parent. It would still mark the node moved for the
+  // physics step; left out only when that mark is already there, made in
+  // this phase by what moves the node, with no step since.
+  if (haveWrite_ && SameBits(turn_, writtenTurn_) && SameBits(parentTurn, writtenParent_) &&
+      SameBits(n->LocalRotation(), writtenLocal_) && MovedThisPhase())
+    return;
+  n->SetRotation(turn_);
+  writtenTurn_ = turn_;
+  writtenParent_ = parentTurn;
+  writtenLocal_ = n->LocalRotation();
+  haveWrite_ = true;
+}
+
+bool AlignToHeading::MovedThisPhase() const {
+  const platform::Node* n = GetNode();
+  auto movesNode = [n](const platform::Component* c) {
+    const platform::Node* at = c->GetNode();
+    return at == n || n->IsDescendantOf(at);
+  };
+  if (const FollowTarget* f = follow_.Get(); f && f->PlacedThisPhase() && movesNode(f)) return true;
+  if (const BlockPicker* p = picker_.Get(); p && p->PlacedThisPhase() && movesNode(p)) return true;
+  return false;
 }
 
 void AlignToHeading::Start() {
+  // The nearest of each on the way up.
+  for (platform::Node* at = GetNode(); at; at = at->Parent()) {
+    if (!follow_.Get())
+      if (auto* f = at->GetComponent<FollowTarget>()) follow_ = platform::Ref<FollowTarget>(f);
+    if (!picker_.Get())
+      if (auto* p = at->GetComponent<BlockPicker>()) picker_ = platform::Ref<BlockPicker>(p);
+  }
   Align();
 }
 void AlignToHeading::FixedUpdate() {
