@@ -8,6 +8,7 @@
 #include "game/FollowTarget.h"
 #include "game/SameBits.h"
 #include "platform/core/Node.h"
+#include "platform/services/Time.h"
 
 namespace stilts {
 
@@ -61,9 +62,13 @@ bool AlignToHeading::MovedThisPhase() const {
     const platform::Node* at = c->GetNode();
     return at == n || n->IsDescendantOf(at);
   };
-  if (const FollowTarget* f = follow_.Get(); f && f->PlacedThisPhase() && movesNode(f)) return true;
-  if (const BlockPicker* p = picker_.Get(); p && p->PlacedThisPhase() && movesNode(p)) return true;
-  return false;
+  // The picker places its node in fixed steps, the follower in updates.
+  if (platform::Time::InFixedStep()) {
+    const BlockPicker* p = picker_.Get();
+    return p && p->PlacedThisPhase() && movesNode(p);
+  }
+  const FollowTarget* f = follow_.Get();
+  return f && f->PlacedThisPhase() && movesNode(f);
 }
 
 void AlignToHeading::Start() {
