@@ -154,8 +154,9 @@ void GameFeedback::LateUpdate() {
   if (platform::Text* h = Height.Get(); h && heightAge_ >= 0) {
     heightAge_ += dt;
     Vec2 at;
-    if (heightAge_ >= HeightTime || !Character ||
-        !ScreenPoint(Character->Position() + HeightOffset, at)) {
+    const platform::Node* character = Character.Get();
+    if (heightAge_ >= HeightTime || !character ||
+        !ScreenPoint(character->Position() + HeightOffset, at)) {
       if (heightAge_ >= HeightTime) heightAge_ = -1;
       h->text.clear();
     } else {
