@@ -19,7 +19,6 @@ const Vec3 BlockList::AddOffset{0, 1, 0};
 namespace {
 
 constexpr Vec3 kDown{0, -1, 0};
-constexpr Vec3 kFarAbove{0, 1e9f, 0};
 
 void SetKinematic(BlockData* b, bool value) {
   if (auto* rb = b->GetNode()->GetComponent<platform::Rigidbody>()) rb->SetIsKinematic(value);
@@ -41,15 +40,10 @@ void BlockList::Awake() {
 void BlockList::FixedUpdate() {
   GameControl* gc = GameControl::Inst.Get();
   if (!gc || gc->gameState != GameState::GAMEING) return;
-  platform::RaycastHit hit;
   // Most steps the bottom already sits where a reset would put it, so the ray
-  // would only choose between two equal outcomes. A ray still has one other
-  // effect, new colliders joining the world; a zero-length one far above the
-  // track keeps that at its old moment and finds nothing.
-  if (ResetIsNoOp()) {
-    platform::Physics::Raycast(kFarAbove, kDown, hit, 0.0f);
-    return;
-  }
+  // would only choose between two equal outcomes.
+  if (ResetIsNoOp()) return;
+  platform::RaycastHit hit;
   // Only a hit nearer than 0.2 counts, and the nearest hit is the same
   // whatever the ray's length beyond it.
   if (platform::Physics::Raycast(GetBottom() + Vec3{0, 0.1f, 0}, kDown, hit, 0.2f) &&
