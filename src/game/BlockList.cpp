@@ -1,6 +1,7 @@
 #include "game/BlockList.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "flow/GameControl.h"
 #include "game/BlockData.h"
@@ -39,9 +40,21 @@ void BlockList::Awake() {
 void BlockList::FixedUpdate() {
   GameControl* gc = GameControl::Inst.Get();
   if (!gc || gc->gameState != GameState::GAMEING) return;
+  // Most steps the bottom already sits where a reset would put it, so the ray
+  // would only choose between two equal outcomes.
+  if (ResetIsNoOp()) return;
   platform::RaycastHit hit;
-  if (platform::Physics::Raycast(GetBottom() + Vec3{0, 0.1f, 0}, kDown, hit) && hit.distance < 0.2f)
+  // Only a hit nearer than 0.2 counts, and the nearest hit is the same
+  // whatever the ray's length beyond it.
+  if (platform::Physics::Raycast(GetBottom() + Vec3{0, 0.1f, 0}, kDown, hit, 0.2f) &&
+      hit.distance < 0.2f)
     ResetBottomPosition();
+}
+
+bool BlockList::ResetIsNoOp() const {
+  if (_items.empty()) return true;
+  const Vec3 reset = GetBottomOffset(GetBottom().y);
+  return std::memcmp(&reset, &BottomPosition, sizeof reset) == 0;
 }
 
 void BlockList::InitAddItem(BlockData* item) {

@@ -45,6 +45,8 @@ class BlockList : public platform::Component {
  private:
   // Vertical distance between neighbouring cubes.
   static platform::Vec3 Step();
+  // True when ResetBottomPosition would leave BottomPosition as it is, to the bit.
+  bool ResetIsNoOp() const;
 
   std::vector<BlockData*> _items;
   std::vector<BlockData*> _popped;  // result of the last pop, kept for its storage

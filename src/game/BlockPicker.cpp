@@ -119,6 +119,7 @@ void BlockPicker::FixedUpdate() {
   if (!list) return;
   Vec3 p = GetNode()->Position();
   GetNode()->SetPosition({p.x, list->GetBottom().y + Height, p.z});
+  placed_ = PhaseStamp::Now();
 }
 
 void BlockPicker::Update() {
@@ -330,7 +331,9 @@ void BlockPicker::CheckGround() {
   for (int i = 0; i < 4; ++i) {
     Vec3 origin = own->GetTop() + BlockData::BottomVertex[static_cast<size_t>(i)];
     platform::RaycastHit hit;
-    if (!platform::Physics::Raycast(origin, kDown, hit)) continue;
+    // Hits from 10 on count as none, so the ray need not go further: the
+    // nearest hit before that is the same.
+    if (!platform::Physics::Raycast(origin, kDown, hit, 10.0f)) continue;
     if (hit.node->Layer() == water || !(hit.distance < 10.0f)) continue;
     if (!_offTheGround) return;
     std::string& line = groundLine_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/SameBits.h"
 #include "platform/core/Node.h"
 #include "platform/math/Math.h"
 #include "platform/services/Time.h"
@@ -51,7 +52,24 @@ float CameraFollow::TargetHeight() const {
 
 float CameraFollow::ParentYaw() const {
   const platform::Node* p = GetNode()->Parent();
-  return p ? YawOf(p->Forward()) : 0;
+  if (!p) return 0;
+  // The heading changes in bends only.
+  const Vec3 f = p->Forward();
+  if (!haveParentYaw_ || !SameBits(f, parentForward_)) {
+    parentYaw_ = YawOf(f);
+    parentForward_ = f;
+    haveParentYaw_ = true;
+  }
+  return parentYaw_;
+}
+
+Quat CameraFollow::TurnOf(float yaw) {
+  if (!haveTurn_ || !SameBits(yaw, turnYaw_)) {
+    turn_ = Quat::Euler(0, yaw, 0);
+    turnYaw_ = yaw;
+    haveTurn_ = true;
+  }
+  return turn_;
 }
 
 void CameraFollow::Snap() {
@@ -62,7 +80,7 @@ void CameraFollow::Snap() {
   platform::Node* n = GetNode();
   Vec3 p = n->LocalPosition();
   n->SetLocalPosition({p.x, _height, p.z});
-  n->SetRotation(Quat::Euler(0, _yaw, 0));
+  n->SetRotation(TurnOf(_yaw));
 }
 
 void CameraFollow::Start() {
@@ -90,7 +108,7 @@ void CameraFollow::LateUpdate() {
   platform::Node* n = GetNode();
   Vec3 p = n->LocalPosition();
   n->SetLocalPosition({p.x, _height, p.z});
-  n->SetRotation(Quat::Euler(0, _yaw, 0));
+  n->SetRotation(TurnOf(_yaw));
 }
 
 void CameraFollow::Describe(platform::ComponentType<CameraFollow>& t) {

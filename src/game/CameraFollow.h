@@ -45,6 +45,14 @@ class CameraFollow : public platform::Component {
   float _yaw = 0;  // world heading of the rig, degrees
   float _yawVelocity = 0;
   bool _started = false;
+  // Worked out again only when their inputs change, to the bit.
+  mutable platform::Vec3 parentForward_{};
+  mutable float parentYaw_ = 0;
+  mutable bool haveParentYaw_ = false;
+  float turnYaw_ = 0;
+  platform::Quat turn_{};
+  bool haveTurn_ = false;
+  platform::Quat TurnOf(float yaw);
 };
 
 }  // namespace stilts

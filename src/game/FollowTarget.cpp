@@ -11,10 +11,12 @@ void FollowTarget::Update() {
     if (control->gameState == GameState::GAME_OVER || control->gameState == GameState::GAME_PASS)
       return;
   }
-  if (!Target) return;
+  platform::Node* target = Target.Get();
+  if (!target) return;
   platform::Node* n = GetNode();
-  platform::Vec3 t = Target->Position();
+  platform::Vec3 t = target->Position();
   n->SetPosition(platform::Vec3{t.x, n->Position().y, t.z} + Offset);
+  placed_ = PhaseStamp::Now();
 }
 
 void FollowTarget::Describe(platform::ComponentType<FollowTarget>& t) {

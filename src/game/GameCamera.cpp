@@ -1,5 +1,6 @@
 #include "game/GameCamera.h"
 
+#include "game/SameBits.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/Tweens.h"
 #include "platform/core/Node.h"
@@ -31,8 +32,20 @@ void GameCamera::LateUpdate() {
 
 void GameCamera::ApplyPlacement() {
   platform::Node* n = GetNode();
-  n->SetLocalPosition(PositionOffset + PositionZoom);
-  n->SetLocalRotation(Quat::Euler(RotationOffset) * Quat::Euler(RotationZoom));
+  if (!haveTurn_ || !SameBits(turnOffset_, RotationOffset) || !SameBits(turnZoom_, RotationZoom)) {
+    turn_ = Quat::Euler(RotationOffset) * Quat::Euler(RotationZoom);
+    turnNormalized_ = turn_.Normalized();
+    turnOffset_ = RotationOffset;
+    turnZoom_ = RotationZoom;
+    haveTurn_ = true;
+  }
+  const platform::Vec3 position = PositionOffset + PositionZoom;
+  // Between zooms the placement is the same every frame. Writing it again
+  // would only mark the node moved; with nothing under it and nothing
+  // watching it (no collider), no one can tell, so the write is left out.
+  const bool watched = n->ChildCount() > 0 || n->GetPlacementWatch() != nullptr;
+  if (watched || !SameBits(n->LocalPosition(), position)) n->SetLocalPosition(position);
+  if (watched || !SameBits(n->LocalRotation(), turnNormalized_)) n->SetLocalRotation(turn_);
   if (platform::Camera* cam = platform::Camera::Main())
     cam->fieldOfView = FieldOfViewZoom + FieldOfViewOffset;
 }

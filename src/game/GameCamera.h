@@ -46,6 +46,10 @@ class GameCamera : public platform::Component {
  private:
   void ApplyPlacement();
   float _offsetPosY = 0;
+  // The turn made from the two Euler parts, kept while they stay the same.
+  platform::Vec3 turnOffset_{}, turnZoom_{};
+  platform::Quat turn_{}, turnNormalized_{};
+  bool haveTurn_ = false;
 };
 
 }  // namespace stilts

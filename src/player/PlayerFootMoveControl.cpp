@@ -65,8 +65,8 @@ void PlayerFootMoveControl::Update() {
   if (gameState != GameState::GAMEING) return;
   MouseButtonControl();
   GameControl* control = GameControl::Inst.Get();
-  if (control && control->BlockListLeft)
-    SetPlayerHieght(control->BlockListLeft->GetTop().y + kModelAboveTop, kHeightTime);
+  if (BlockList* left = control ? control->BlockListLeft.Get() : nullptr)
+    SetPlayerHieght(left->GetTop().y + kModelAboveTop, kHeightTime);
 }
 
 void PlayerFootMoveControl::ClampFootMoves() {
@@ -125,11 +125,12 @@ void PlayerFootMoveControl::MouseWheelControl() {
 }
 
 void PlayerFootMoveControl::SetPlayerHieght(float num, float time) {
-  if (!playerModel) return;
-  Vec3 p = playerModel->LocalPosition();
+  platform::Node* model = playerModel.Get();
+  if (!model) return;
+  Vec3 p = model->LocalPosition();
   if (std::fabs(p.y - num) < kHeightTolerance) return;
   // Not stopping the previous height tween: a fresh one each frame until close.
-  platform::Tweens::LocalMove(playerModel.Get(), {p.x, num, p.z}, time);
+  platform::Tweens::LocalMove(model, {p.x, num, p.z}, time);
 }
 
 void PlayerFootMoveControl::PlayerDie() {

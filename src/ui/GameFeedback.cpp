@@ -136,8 +136,9 @@ void GameFeedback::LateUpdate() {
 
   for (size_t i = 0; i < floating_.size(); ++i) {
     Floating& f = floating_[i];
+    if (f.age < 0) continue;  // idle: no need to look the label up
     platform::Text* label = Labels[i].Get();
-    if (f.age < 0 || !label) continue;
+    if (!label) continue;
     f.age += dt;
     const float t = LabelTime > 0 ? f.age / LabelTime : 1;
     if (t >= 1) {
@@ -153,8 +154,9 @@ void GameFeedback::LateUpdate() {
   if (platform::Text* h = Height.Get(); h && heightAge_ >= 0) {
     heightAge_ += dt;
     Vec2 at;
-    if (heightAge_ >= HeightTime || !Character ||
-        !ScreenPoint(Character->Position() + HeightOffset, at)) {
+    const platform::Node* character = Character.Get();
+    if (heightAge_ >= HeightTime || !character ||
+        !ScreenPoint(character->Position() + HeightOffset, at)) {
       if (heightAge_ >= HeightTime) heightAge_ = -1;
       h->text.clear();
     } else {

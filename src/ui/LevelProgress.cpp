@@ -67,8 +67,10 @@ bool LevelProgress::ReadTrack() {
 
 void LevelProgress::Update() {
   if (!read_) read_ = ReadTrack();
-  if (line_.size() < 2 || length_ <= 0 || !Player) return;
-  const Vec3 p = Flat(Player->Position());
+  if (line_.size() < 2 || length_ <= 0) return;
+  const platform::Node* player = Player.Get();
+  if (!player) return;
+  const Vec3 p = Flat(player->Position());
   float best = 1e30f, along = 0;
   size_t bestSegment = segment_;
   const size_t last = std::min(line_.size() - 1, segment_ + 1 + kLookAhead);

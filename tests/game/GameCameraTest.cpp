@@ -69,6 +69,49 @@ TEST(GameCameraTest, PlacementIsBasePlusZoomEveryFrame) {
   EXPECT_EQ(c.cam->fieldOfView, 45);
 }
 
+TEST(GameCameraTest, EachChangeOfAPartOrOfTheNodeIsPlacedAgainTheNextFrame) {
+  struct Change {
+    const char* name;
+    void (*apply)(CameraScene&);
+  };
+  const Change changes[] = {
+      {"zoom turn",
+       [](CameraScene& c) {
+         c.gc->RotationZoom = {12, 0, 0};
+       }},
+      {"base turn",
+       [](CameraScene& c) {
+         c.gc->RotationOffset = {0, 45, 0};
+       }},
+      {"zoom place",
+       [](CameraScene& c) {
+         c.gc->PositionZoom = {0, 0, 2};
+       }},
+      {"node turned by others",
+       [](CameraScene& c) {
+         c.node->SetLocalEulerAngles({0, 0, 70});
+       }},
+      {"node moved by others",
+       [](CameraScene& c) {
+         c.node->SetLocalPosition({7, 7, 7});
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    CameraScene c;
+    c.gc->PositionOffset = {0, 3, -4};
+    c.gc->RotationOffset = {0, 90, 0};
+    c.gc->RotationZoom = {30, 0, 0};
+    c.h.Start();
+    c.h.Step(3);
+    change.apply(c);
+    c.h.Step();
+    EXPECT_EQ(c.node->LocalPosition(), c.gc->PositionOffset + c.gc->PositionZoom);
+    EXPECT_EQ(c.node->LocalRotation(),
+              (Quat::Euler(c.gc->RotationOffset) * Quat::Euler(c.gc->RotationZoom)).Normalized());
+  }
+}
+
 TEST(GameCameraTest, UpdatePositionPicksTheFirstStepWhoseRangeHoldsTheCount) {
   CameraScene c;
   // (0,2] (2,5] (5,100] and an overlapping (4,200] after them.

@@ -32,7 +32,8 @@ void BipedIK::OnAnimatorIK() {
   // Back to the animated pose: whatever moved a bone since our last write is
   // the animation (or code) working on top of that pose.
   for (int i = 0; i < kCount; ++i) {
-    Node* b = fx[i]->bone.Get();
+    const Ref<Node>& bone = fx[i]->bone;
+    Node* b = bone.Get();
     bones[i] = b;
     BoneMemo& m = memo_[i];
     if (!b) {
@@ -40,8 +41,10 @@ void BipedIK::OnAnimatorIK() {
       continue;
     }
     Vec3 local = b->LocalPosition();
-    Vec3 animated = m.bone.Get() == b ? local - m.written + m.animated : local;
-    m.bone = Ref<Node>(b);
+    // The same handle is the same live bone: no second lookup.
+    const bool same = m.bone == bone;
+    Vec3 animated = same ? local - m.written + m.animated : local;
+    if (!same) m.bone = bone;
     m.animated = animated;
     if (local != animated) b->SetLocalPosition(animated);
   }

@@ -89,17 +89,24 @@ float Widget::CanvasScale() {
   return std::min(sx, sy);
 }
 
+Rect Widget::Screen() {
+  if (!Runtime::Exists()) return {0, 0, Widget::kReferenceWidth, Widget::kReferenceHeight};
+  const Runtime& rt = Runtime::Current();
+  return {0, 0, static_cast<float>(rt.ScreenWidth()), static_cast<float>(rt.ScreenHeight())};
+}
+
 Rect Widget::ScreenRect() const {
-  Rect parent{0, 0, Widget::kReferenceWidth, Widget::kReferenceHeight};
-  if (Runtime::Exists())
-    parent = {0, 0, static_cast<float>(Runtime::Current().ScreenWidth()),
-              static_cast<float>(Runtime::Current().ScreenHeight())};
+  return ScreenRectIn(Screen(), CanvasScale());
+}
+
+Rect Widget::ScreenRectIn(const Rect& screen, float scale) const {
+  Rect parent = screen;
   for (Node* p = GetNode() ? GetNode()->Parent() : nullptr; p; p = p->Parent())
     if (auto* w = p->GetComponent<Widget>()) {
-      parent = w->ScreenRect();
+      parent = w->ScreenRectIn(screen, scale);
       break;
     }
-  float s = CanvasScale();
+  const float s = scale;
   float ax0 = parent.x + anchorMin.x * parent.w, ax1 = parent.x + anchorMax.x * parent.w;
   float ay0 = parent.y + anchorMin.y * parent.h, ay1 = parent.y + anchorMax.y * parent.h;
   float w = (ax1 - ax0) + size.x * s;
@@ -111,8 +118,10 @@ Rect Widget::ScreenRect() const {
 
 Widget* Widget::TopmostAt(Vec2 p) {
   Widget* best = nullptr;
+  const Rect screen = Screen();
+  const float scale = CanvasScale();
   for (Widget* w : Registry()) {
-    if (!w->IsActiveAndEnabled() || !w->ScreenRect().Contains(p)) continue;
+    if (!w->IsActiveAndEnabled() || !w->ScreenRectIn(screen, scale).Contains(p)) continue;
     if (!best || DrawnAfter(w->GetNode(), best->GetNode())) best = w;
   }
   return best;

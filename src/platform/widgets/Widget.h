@@ -64,6 +64,12 @@ class Widget : public Component {
 
  protected:
   Look look_ = Look::Panel;
+
+ private:
+  // The screen's rectangle and the canvas scale, read from the runtime once
+  // for a whole chain of parents (and a whole pointer test).
+  static Rect Screen();
+  Rect ScreenRectIn(const Rect& screen, float scale) const;
 };
 
 }  // namespace platform
