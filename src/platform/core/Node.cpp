@@ -157,16 +157,28 @@ void Node::MarkTransformDirty() {
   worldDirty_ = true;
   ++transformVersion_;
   if (watch_) watch_->PlacementChanged(*this);
-  for (auto& ch : children_) ch->MarkTransformDirty();
+  // Most children are leaves (the cubes of a column, the ends of a limb):
+  // they are marked here, without a call each; the order stays depth first.
+  for (const auto& c : children_) {
+    Node* ch = c.get();
+    if (!ch->children_.empty()) {
+      ch->MarkTransformDirty();
+      continue;
+    }
+    ch->worldDirty_ = true;
+    ++ch->transformVersion_;
+    if (ch->watch_) ch->watch_->PlacementChanged(*ch);
+  }
 }
 
 void Node::UpdateWorld() const {
-  if (!worldDirty_) return;
   if (parent_) {
-    parent_->UpdateWorld();
-    worldRotation_ = (parent_->worldRotation_ * localRotation_).Normalized();
-    worldScale_ = Vec3::Scale(parent_->worldScale_, localScale_);
-    worldPosition_ = parent_->WorldMatrix().TransformPoint(localPosition_);
+    const Node& p = *parent_;
+    if (p.worldDirty_) p.UpdateWorld();
+    worldRotation_ = (p.worldRotation_ * localRotation_).Normalized();
+    worldScale_ = Vec3::Scale(p.worldScale_, localScale_);
+    if (p.matrixDirty_) p.RebuildMatrix();
+    worldPosition_ = p.localToWorld_.TransformPoint(localPosition_);
   } else {
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
@@ -176,13 +188,9 @@ void Node::UpdateWorld() const {
   worldDirty_ = false;
 }
 
-const Mat4& Node::WorldMatrix() const {
-  UpdateWorld();
-  if (matrixDirty_) {
-    localToWorld_ = Mat4::TRS(worldPosition_, worldRotation_, worldScale_);
-    matrixDirty_ = false;
-  }
-  return localToWorld_;
+void Node::RebuildMatrix() const {
+  localToWorld_ = Mat4::TRS(worldPosition_, worldRotation_, worldScale_);
+  matrixDirty_ = false;
 }
 
 void Node::SetLocalPosition(Vec3 p) {
@@ -216,12 +224,8 @@ void Node::SetPositionAndRotation(Vec3 wp, Quat wr) {
   MarkTransformDirty();
 }
 
-const Mat4& Node::LocalToWorld() const {
-  return WorldMatrix();
-}
-
 Vec3 Node::InverseTransformPoint(Vec3 world) const {
-  UpdateWorld();
+  if (worldDirty_) UpdateWorld();
   Vec3 d = worldRotation_.Inverse() * (world - worldPosition_);
   auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
   return {div(d.x, worldScale_.x), div(d.y, worldScale_.y), div(d.z, worldScale_.z)};

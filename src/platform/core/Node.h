@@ -87,7 +87,13 @@ class Node : public Object {
   Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
   Vec3 Up() const { return Rotation() * Vec3::Up(); }
   Vec3 Right() const { return Rotation() * Vec3::Right(); }
-  const Mat4& LocalToWorld() const;
+  // The matrix is made when asked for: most moved nodes are read for their
+  // position and rotation only.
+  const Mat4& LocalToWorld() const {
+    if (worldDirty_) UpdateWorld();
+    if (matrixDirty_) RebuildMatrix();
+    return localToWorld_;
+  }
   Vec3 TransformPoint(Vec3 local) const { return LocalToWorld().TransformPoint(local); }
   Vec3 InverseTransformPoint(Vec3 world) const;
   // Bumped on every change of this node's world placement (also through a parent).
@@ -171,10 +177,9 @@ class Node : public Object {
       if (includeInactive || ch->activeSelf_) ch->CollectInChildren(out, includeInactive);
   }
   void MarkTransformDirty();
+  // Only called when worldDirty_ is set.
   void UpdateWorld() const;
-  // The matrix is made when asked for: most moved nodes are read for their
-  // position and rotation only.
-  const Mat4& WorldMatrix() const;
+  void RebuildMatrix() const;
 
   std::string tag_ = "Untagged";
   int layer_ = 0;

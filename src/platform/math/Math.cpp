@@ -58,12 +58,6 @@ Vec3 Quat::EulerAngles() const {
   return {Wrap360(ex), Wrap360(ey), Wrap360(ez)};
 }
 
-Quat Quat::Normalized() const {
-  float l = std::sqrt(x * x + y * y + z * z + w * w);
-  if (l < 1e-12f) return {};
-  return {x / l, y / l, z / l, w / l};
-}
-
 Quat Quat::Slerp(Quat a, Quat b, float t) {
   float d = Dot(a, b);
   if (d < 0) {
@@ -141,12 +135,6 @@ Mat4 Mat4::operator*(const Mat4& b) const {
       o.At(r, c) = s;
     }
   return o;
-}
-
-Vec3 Mat4::TransformPoint(Vec3 p) const {
-  return {At(0, 0) * p.x + At(0, 1) * p.y + At(0, 2) * p.z + At(0, 3),
-          At(1, 0) * p.x + At(1, 1) * p.y + At(1, 2) * p.z + At(1, 3),
-          At(2, 0) * p.x + At(2, 1) * p.y + At(2, 2) * p.z + At(2, 3)};
 }
 
 }  // namespace platform
