@@ -79,6 +79,8 @@ std::unique_ptr<Node> Node::DetachFromParent() {
 
 void Node::AdoptChild(std::unique_ptr<Node> child, int index) {
   child->parent_ = this;
+  // Under another parent the rotations below are worked out again at the next change.
+  child->MarkBasisStale();
   child->SetSceneRecursive(scene_);
   if (index < 0 || index > ChildCount())
     children_.push_back(std::move(child));
@@ -153,8 +155,10 @@ void Node::SetSceneRecursive(Scene* scene) {
 
 // --- transform
 
-void Node::MarkTransformDirty() {
+template <bool kTurned>
+void Node::MarkDirtyWalk() {
   worldDirty_ = true;
+  if constexpr (kTurned) basisStale_ = true;
   ++transformVersion_;
   if (watch_) watch_->PlacementChanged(*this);
   // Most children are leaves (the cubes of a column, the ends of a limb):
@@ -162,21 +166,37 @@ void Node::MarkTransformDirty() {
   for (const auto& c : children_) {
     Node* ch = c.get();
     if (!ch->children_.empty()) {
-      ch->MarkTransformDirty();
+      ch->MarkDirtyWalk<kTurned>();
       continue;
     }
     ch->worldDirty_ = true;
+    if constexpr (kTurned) ch->basisStale_ = true;
     ++ch->transformVersion_;
     if (ch->watch_) ch->watch_->PlacementChanged(*ch);
   }
+}
+
+void Node::MarkTransformDirty(bool turned) {
+  if (turned)
+    MarkDirtyWalk<true>();
+  else
+    MarkDirtyWalk<false>();
+}
+
+void Node::MarkBasisStale() {
+  basisStale_ = true;
+  for (const auto& c : children_) c->MarkBasisStale();
 }
 
 void Node::UpdateWorld() const {
   if (parent_) {
     const Node& p = *parent_;
     if (p.worldDirty_) p.UpdateWorld();
-    worldRotation_ = (p.worldRotation_ * localRotation_).Normalized();
-    worldScale_ = Vec3::Scale(p.worldScale_, localScale_);
+    // A move leaves the rotations and scales below it as they were.
+    if (basisStale_) {
+      worldRotation_ = (p.worldRotation_ * localRotation_).Normalized();
+      worldScale_ = Vec3::Scale(p.worldScale_, localScale_);
+    }
     if (p.matrixDirty_) p.RebuildMatrix();
     worldPosition_ = p.localToWorld_.TransformPoint(localPosition_);
   } else {
@@ -184,18 +204,30 @@ void Node::UpdateWorld() const {
     worldScale_ = localScale_;
     worldPosition_ = localPosition_;
   }
+  if (basisStale_) {
+    basisStale_ = false;
+    matrixBasisStale_ = true;
+  }
   matrixDirty_ = true;
   worldDirty_ = false;
 }
 
 void Node::RebuildMatrix() const {
-  localToWorld_ = Mat4::TRS(worldPosition_, worldRotation_, worldScale_);
+  if (matrixBasisStale_) {
+    localToWorld_ = Mat4::TRS(worldPosition_, worldRotation_, worldScale_);
+    matrixBasisStale_ = false;
+  } else {
+    // The rest of the matrix depends on the rotation and scale alone.
+    localToWorld_.m[12] = worldPosition_.x;
+    localToWorld_.m[13] = worldPosition_.y;
+    localToWorld_.m[14] = worldPosition_.z;
+  }
   matrixDirty_ = false;
 }
 
 void Node::SetLocalPosition(Vec3 p) {
   localPosition_ = p;
-  MarkTransformDirty();
+  MarkTransformDirty(false);
 }
 
 void Node::SetLocalRotation(Quat q) {
@@ -210,7 +242,7 @@ void Node::SetLocalScale(Vec3 s) {
 
 void Node::SetPosition(Vec3 wp) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
-  MarkTransformDirty();
+  MarkTransformDirty(false);
 }
 
 void Node::SetRotation(Quat wr) {

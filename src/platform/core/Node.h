@@ -176,7 +176,11 @@ class Node : public Object {
     for (const auto& ch : children_)
       if (includeInactive || ch->activeSelf_) ch->CollectInChildren(out, includeInactive);
   }
-  void MarkTransformDirty();
+  // turned: the rotation or scale changed too, not the position alone.
+  void MarkTransformDirty(bool turned = true);
+  void MarkBasisStale();
+  template <bool kTurned>
+  void MarkDirtyWalk();
   // Only called when worldDirty_ is set.
   void UpdateWorld() const;
   void RebuildMatrix() const;
@@ -196,6 +200,10 @@ class Node : public Object {
   Vec3 localScale_{1, 1, 1};
   mutable bool worldDirty_ = true;
   mutable bool matrixDirty_ = true;
+  // worldRotation_ and worldScale_ (and with them all but the last column of
+  // the matrix) need working out again at the next update.
+  mutable bool basisStale_ = true;
+  mutable bool matrixBasisStale_ = true;
   mutable Mat4 localToWorld_;
   mutable Vec3 worldPosition_{};
   mutable Quat worldRotation_{};
