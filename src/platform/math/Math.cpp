@@ -18,16 +18,23 @@ void AppendString(std::string& out, Vec3 v) {
     out.append(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
 }
 
-Quat Quat::AngleAxis(float degrees, Vec3 axis) {
+namespace {
+// Inline, so that in Euler() the fixed axes are normalized by the compiler.
+inline Quat TurnAbout(float degrees, Vec3 axis) {
   Vec3 a = axis.Normalized();
   float h = degrees * kDeg2Rad * 0.5f;
   float s = std::sin(h);
   return {a.x * s, a.y * s, a.z * s, std::cos(h)};
 }
+}  // namespace
+
+Quat Quat::AngleAxis(float degrees, Vec3 axis) {
+  return TurnAbout(degrees, axis);
+}
 
 Quat Quat::Euler(Vec3 d) {
   // y * x * z: z is applied first, y last.
-  return AngleAxis(d.y, {0, 1, 0}) * AngleAxis(d.x, {1, 0, 0}) * AngleAxis(d.z, {0, 0, 1});
+  return TurnAbout(d.y, {0, 1, 0}) * TurnAbout(d.x, {1, 0, 0}) * TurnAbout(d.z, {0, 0, 1});
 }
 
 static float Wrap360(float a) {
