@@ -1,6 +1,7 @@
 #include "platform/core/Node.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
@@ -231,13 +232,13 @@ void Node::SetLocalPosition(Vec3 p) {
 }
 
 void Node::SetLocalRotation(Quat q) {
-  localRotation_ = q.Normalized();
-  MarkTransformDirty();
+  MarkTransformDirty(ChangeRotation(q.Normalized()));
 }
 
 void Node::SetLocalScale(Vec3 s) {
+  const bool changed = std::memcmp(&localScale_, &s, sizeof s) != 0;
   localScale_ = s;
-  MarkTransformDirty();
+  MarkTransformDirty(changed);
 }
 
 void Node::SetPosition(Vec3 wp) {
@@ -246,14 +247,23 @@ void Node::SetPosition(Vec3 wp) {
 }
 
 void Node::SetRotation(Quat wr) {
-  localRotation_ = parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized();
-  MarkTransformDirty();
+  MarkTransformDirty(ChangeRotation(parent_ ? (parent_->Rotation().Inverse() * wr).Normalized()
+                                            : wr.Normalized()));
 }
 
 void Node::SetPositionAndRotation(Vec3 wp, Quat wr) {
-  localRotation_ = parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized();
+  const bool turned =
+      ChangeRotation(parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized());
   localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
-  MarkTransformDirty();
+  MarkTransformDirty(turned);
+}
+
+bool Node::ChangeRotation(Quat q) {
+  // To the bit: a rotation set again as it was (a heading held along a
+  // straight) leaves the world rotations below as they are.
+  const bool changed = std::memcmp(&localRotation_, &q, sizeof q) != 0;
+  localRotation_ = q;
+  return changed;
 }
 
 Vec3 Node::InverseTransformPoint(Vec3 world) const {

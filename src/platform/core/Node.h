@@ -179,6 +179,8 @@ class Node : public Object {
   // turned: the rotation or scale changed too, not the position alone.
   void MarkTransformDirty(bool turned = true);
   void MarkBasisStale();
+  // Sets the local rotation; true when it differs from the one before.
+  bool ChangeRotation(Quat q);
   template <bool kTurned>
   void MarkDirtyWalk();
   // Only called when worldDirty_ is set.

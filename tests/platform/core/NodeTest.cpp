@@ -171,8 +171,9 @@ TEST(NodeTest, PositionAndRotationTogetherMatchSettingThemOneAfterTheOther) {
 }
 
 // World placements are kept between reads and only partly worked out again
-// after a move. Whatever was read in between, a chain of nodes ends up to the
-// bit where the same changes leave a chain nobody read before the end.
+// after a move, or after a rotation or scale set again as it was. Whatever
+// was read in between, a chain of nodes ends up to the bit where the same
+// changes leave a chain nobody read before the end.
 TEST(NodeTest, PlacementsReadBetweenChangesMatchAChainReadOnlyAtTheEnd) {
   struct Chain {
     Node* top;
@@ -193,6 +194,8 @@ TEST(NodeTest, PlacementsReadBetweenChangesMatchAChainReadOnlyAtTheEnd) {
       {moveLeaf, turnLeaf, moveMid, turnTop, moveLeaf},
       {lift, moveMid, lower, moveMid, turnTop},
       {scaleMid, lift, turnTop, moveLeaf, lower, moveMid},
+      {turnTop, moveMid, turnTop, turnLeaf, moveMid, turnLeaf},
+      {scaleMid, moveLeaf, scaleMid, turnTop, scaleMid},
   };
   auto bits = [](const Node* n) {
     std::vector<float> out{n->Position().x, n->Position().y, n->Position().z, n->Rotation().x,
