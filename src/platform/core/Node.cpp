@@ -80,8 +80,8 @@ std::unique_ptr<Node> Node::DetachFromParent() {
 
 void Node::AdoptChild(std::unique_ptr<Node> child, int index) {
   child->parent_ = this;
-  // Under another parent the rotations below are worked out again at the next change.
-  child->MarkBasisStale();
+  // Placements below are worked out again under the new parent when next read.
+  child->MarkStale();
   child->SetSceneRecursive(scene_);
   if (index < 0 || index > ChildCount())
     children_.push_back(std::move(child));
@@ -156,10 +156,11 @@ void Node::SetSceneRecursive(Scene* scene) {
 
 // --- transform
 
-template <bool kTurned>
+template <Node::Change kChange>
 void Node::MarkDirtyWalk() {
-  worldDirty_ = true;
-  if constexpr (kTurned) basisStale_ = true;
+  // kSame: the placements stay as they were, only the versions and watches hear of it.
+  if constexpr (kChange != kSame) worldDirty_ = true;
+  if constexpr (kChange == kTurned) basisStale_ = true;
   ++transformVersion_;
   if (watch_) watch_->PlacementChanged(*this);
   // Most children are leaves (the cubes of a column, the ends of a limb):
@@ -167,26 +168,29 @@ void Node::MarkDirtyWalk() {
   for (const auto& c : children_) {
     Node* ch = c.get();
     if (!ch->children_.empty()) {
-      ch->MarkDirtyWalk<kTurned>();
+      ch->MarkDirtyWalk<kChange>();
       continue;
     }
-    ch->worldDirty_ = true;
-    if constexpr (kTurned) ch->basisStale_ = true;
+    if constexpr (kChange != kSame) ch->worldDirty_ = true;
+    if constexpr (kChange == kTurned) ch->basisStale_ = true;
     ++ch->transformVersion_;
     if (ch->watch_) ch->watch_->PlacementChanged(*ch);
   }
 }
 
-void Node::MarkTransformDirty(bool turned) {
-  if (turned)
-    MarkDirtyWalk<true>();
+void Node::MarkTransformDirty(Change change) {
+  if (change == kTurned)
+    MarkDirtyWalk<kTurned>();
+  else if (change == kMoved)
+    MarkDirtyWalk<kMoved>();
   else
-    MarkDirtyWalk<false>();
+    MarkDirtyWalk<kSame>();
 }
 
-void Node::MarkBasisStale() {
+void Node::MarkStale() {
+  worldDirty_ = true;
   basisStale_ = true;
-  for (const auto& c : children_) c->MarkBasisStale();
+  for (const auto& c : children_) c->MarkStale();
 }
 
 void Node::UpdateWorld() const {
@@ -228,42 +232,35 @@ void Node::RebuildMatrix() const {
 
 void Node::SetLocalPosition(Vec3 p) {
   localPosition_ = p;
-  MarkTransformDirty(false);
+  MarkTransformDirty(kMoved);
 }
 
 void Node::SetLocalRotation(Quat q) {
-  MarkTransformDirty(ChangeRotation(q.Normalized()));
+  MarkTransformDirty(ChangeRotation(q.Normalized()) ? kTurned : kSame);
 }
 
 void Node::SetLocalScale(Vec3 s) {
   const bool changed = std::memcmp(&localScale_, &s, sizeof s) != 0;
   localScale_ = s;
-  MarkTransformDirty(changed);
+  MarkTransformDirty(changed ? kTurned : kSame);
 }
 
 void Node::SetPosition(Vec3 wp) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
-  MarkTransformDirty(false);
+  MarkTransformDirty(kMoved);
 }
 
 void Node::SetRotation(Quat wr) {
-  MarkTransformDirty(ChangeRotation(parent_ ? (parent_->Rotation().Inverse() * wr).Normalized()
-                                            : wr.Normalized()));
+  const bool turned =
+      ChangeRotation(parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized());
+  MarkTransformDirty(turned ? kTurned : kSame);
 }
 
 void Node::SetPositionAndRotation(Vec3 wp, Quat wr) {
   const bool turned =
       ChangeRotation(parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized());
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
-  MarkTransformDirty(turned);
-}
-
-bool Node::ChangeRotation(Quat q) {
-  // To the bit: a rotation set again as it was (a heading held along a
-  // straight) leaves the world rotations below as they are.
-  const bool changed = std::memcmp(&localRotation_, &q, sizeof q) != 0;
-  localRotation_ = q;
-  return changed;
+  const bool moved = ChangePosition(parent_ ? parent_->InverseTransformPoint(wp) : wp);
+  MarkTransformDirty(turned ? kTurned : (moved ? kMoved : kSame));
 }
 
 Vec3 Node::InverseTransformPoint(Vec3 world) const {

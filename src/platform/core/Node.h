@@ -2,6 +2,7 @@
 // components attached to it. Nodes own their children and their components.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -176,12 +177,25 @@ class Node : public Object {
     for (const auto& ch : children_)
       if (includeInactive || ch->activeSelf_) ch->CollectInChildren(out, includeInactive);
   }
-  // turned: the rotation or scale changed too, not the position alone.
-  void MarkTransformDirty(bool turned = true);
-  void MarkBasisStale();
-  // Sets the local rotation; true when it differs from the one before.
-  bool ChangeRotation(Quat q);
-  template <bool kTurned>
+  // What a change did to this node's local values: nothing, the position
+  // alone, or the rotation or scale.
+  enum Change { kSame, kMoved, kTurned };
+  void MarkTransformDirty(Change change = kTurned);
+  void MarkStale();  // the whole subtree, without a change notice
+  // Set the local value; true when it differs, to the bit, from the one
+  // before. A value set again as it was (a heading held along a straight, a
+  // node held in place) leaves the world placements below as they are.
+  bool ChangeRotation(Quat q) {
+    const bool changed = std::memcmp(&localRotation_, &q, sizeof q) != 0;
+    localRotation_ = q;
+    return changed;
+  }
+  bool ChangePosition(Vec3 p) {
+    const bool changed = std::memcmp(&localPosition_, &p, sizeof p) != 0;
+    localPosition_ = p;
+    return changed;
+  }
+  template <Change kChange>
   void MarkDirtyWalk();
   // Only called when worldDirty_ is set.
   void UpdateWorld() const;

@@ -186,6 +186,9 @@ TEST(NodeTest, PlacementsReadBetweenChangesMatchAChainReadOnlyAtTheEnd) {
   const Step scaleMid = [](Chain& c) { c.mid->SetLocalScale({0.5f, 3, 1.25f}); };
   const Step moveLeaf = [](Chain& c) { c.leaf->SetLocalPosition({-1, 0.5f, 2}); };
   const Step turnLeaf = [](Chain& c) { c.leaf->SetRotation(Quat::Euler(-30, 5, 80)); };
+  const Step placeLeaf = [](Chain& c) {
+    c.leaf->SetPositionAndRotation({2, 2, -1}, Quat::Euler(0, 90, 10));
+  };
   const Step lift = [](Chain& c) { c.leaf->SetParent(c.top); };
   const Step lower = [](Chain& c) { c.leaf->SetParent(c.mid, false); };
   const std::vector<std::vector<Step>> cases = {
@@ -196,6 +199,7 @@ TEST(NodeTest, PlacementsReadBetweenChangesMatchAChainReadOnlyAtTheEnd) {
       {scaleMid, lift, turnTop, moveLeaf, lower, moveMid},
       {turnTop, moveMid, turnTop, turnLeaf, moveMid, turnLeaf},
       {scaleMid, moveLeaf, scaleMid, turnTop, scaleMid},
+      {placeLeaf, placeLeaf, moveMid, placeLeaf, turnTop, placeLeaf},
   };
   auto bits = [](const Node* n) {
     std::vector<float> out{n->Position().x, n->Position().y, n->Position().z, n->Rotation().x,
