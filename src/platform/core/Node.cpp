@@ -251,9 +251,18 @@ void Node::SetPosition(Vec3 wp) {
 }
 
 void Node::SetRotation(Quat wr) {
-  const bool turned =
-      ChangeRotation(parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized());
-  MarkTransformDirty(turned ? kTurned : kSame);
+  MarkTransformDirty(ChangeRotation(LocalRotationFor(wr)) ? kTurned : kSame);
+}
+
+Quat Node::LocalRotationFor(Quat wr) {
+  if (!parent_) return wr.Normalized();
+  const Quat pr = parent_->Rotation();
+  // The same world rotation under the same parent rotation (a heading held,
+  // frame after frame) gives the same local one: it is kept from last time.
+  if (!rotationMemo_.valid || std::memcmp(&rotationMemo_.parent, &pr, sizeof pr) != 0 ||
+      std::memcmp(&rotationMemo_.world, &wr, sizeof wr) != 0)
+    rotationMemo_ = {pr, wr, (pr.Inverse() * wr).Normalized(), true};
+  return rotationMemo_.local;
 }
 
 void Node::SetPositionAndRotation(Vec3 wp, Quat wr) {

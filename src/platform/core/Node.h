@@ -190,6 +190,7 @@ class Node : public Object {
     localRotation_ = q;
     return changed;
   }
+  Quat LocalRotationFor(Quat worldRotation);
   bool ChangePosition(Vec3 p) {
     const bool changed = std::memcmp(&localPosition_, &p, sizeof p) != 0;
     localPosition_ = p;
@@ -224,6 +225,11 @@ class Node : public Object {
   mutable Vec3 worldPosition_{};
   mutable Quat worldRotation_{};
   mutable Vec3 worldScale_{1, 1, 1};
+  struct RotationMemo {
+    Quat parent, world, local;
+    bool valid = false;
+  };
+  RotationMemo rotationMemo_;  // SetRotation's last inputs and result
   uint64_t transformVersion_ = 1;
   PlacementWatch* watch_ = nullptr;
 };
