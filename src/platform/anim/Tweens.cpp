@@ -161,7 +161,8 @@ bool Apply(Slot& s, float f) {
   if (s.linked) {
     Object* o = ObjectTable::Lookup(s.link);
     if (!o) return false;
-    node = dynamic_cast<Node*>(o);
+    // The node kinds are linked to the node they move; the value kinds do not use it.
+    if (s.kind != Kind::Float && s.kind != Kind::Vector) node = static_cast<Node*>(o);
   }
   switch (s.kind) {
     case Kind::Float:

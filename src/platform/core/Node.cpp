@@ -1,6 +1,7 @@
 #include "platform/core/Node.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
@@ -79,6 +80,8 @@ std::unique_ptr<Node> Node::DetachFromParent() {
 
 void Node::AdoptChild(std::unique_ptr<Node> child, int index) {
   child->parent_ = this;
+  // Placements below are worked out again under the new parent when next read.
+  child->MarkStale();
   child->SetSceneRecursive(scene_);
   if (index < 0 || index > ChildCount())
     children_.push_back(std::move(child));
@@ -153,75 +156,124 @@ void Node::SetSceneRecursive(Scene* scene) {
 
 // --- transform
 
-void Node::MarkTransformDirty() {
-  worldDirty_ = true;
+template <Node::Change kChange>
+void Node::MarkDirtyWalk() {
+  // kSame: the placements stay as they were, only the versions and watches hear of it.
+  if constexpr (kChange != kSame) worldDirty_ = true;
+  if constexpr (kChange == kTurned) basisStale_ = true;
   ++transformVersion_;
   if (watch_) watch_->PlacementChanged(*this);
-  for (auto& ch : children_) ch->MarkTransformDirty();
+  // Most children are leaves (the cubes of a column, the ends of a limb):
+  // they are marked here, without a call each; the order stays depth first.
+  for (const auto& c : children_) {
+    Node* ch = c.get();
+    if (!ch->children_.empty()) {
+      ch->MarkDirtyWalk<kChange>();
+      continue;
+    }
+    if constexpr (kChange != kSame) ch->worldDirty_ = true;
+    if constexpr (kChange == kTurned) ch->basisStale_ = true;
+    ++ch->transformVersion_;
+    if (ch->watch_) ch->watch_->PlacementChanged(*ch);
+  }
+}
+
+void Node::MarkTransformDirty(Change change) {
+  if (change == kTurned)
+    MarkDirtyWalk<kTurned>();
+  else if (change == kMoved)
+    MarkDirtyWalk<kMoved>();
+  else
+    MarkDirtyWalk<kSame>();
+}
+
+void Node::MarkStale() {
+  worldDirty_ = true;
+  basisStale_ = true;
+  for (const auto& c : children_) c->MarkStale();
 }
 
 void Node::UpdateWorld() const {
-  if (!worldDirty_) return;
   if (parent_) {
-    parent_->UpdateWorld();
-    worldRotation_ = (parent_->worldRotation_ * localRotation_).Normalized();
-    worldScale_ = Vec3::Scale(parent_->worldScale_, localScale_);
-    worldPosition_ = parent_->WorldMatrix().TransformPoint(localPosition_);
+    const Node& p = *parent_;
+    if (p.worldDirty_) p.UpdateWorld();
+    // A move leaves the rotations and scales below it as they were.
+    if (basisStale_) {
+      worldRotation_ = (p.worldRotation_ * localRotation_).Normalized();
+      worldScale_ = Vec3::Scale(p.worldScale_, localScale_);
+    }
+    if (p.matrixDirty_) p.RebuildMatrix();
+    worldPosition_ = p.localToWorld_.TransformPoint(localPosition_);
   } else {
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
     worldPosition_ = localPosition_;
   }
+  if (basisStale_) {
+    basisStale_ = false;
+    matrixBasisStale_ = true;
+  }
   matrixDirty_ = true;
   worldDirty_ = false;
 }
 
-const Mat4& Node::WorldMatrix() const {
-  UpdateWorld();
-  if (matrixDirty_) {
+void Node::RebuildMatrix() const {
+  if (matrixBasisStale_) {
     localToWorld_ = Mat4::TRS(worldPosition_, worldRotation_, worldScale_);
-    matrixDirty_ = false;
+    matrixBasisStale_ = false;
+  } else {
+    // The rest of the matrix depends on the rotation and scale alone.
+    localToWorld_.m[12] = worldPosition_.x;
+    localToWorld_.m[13] = worldPosition_.y;
+    localToWorld_.m[14] = worldPosition_.z;
   }
-  return localToWorld_;
+  matrixDirty_ = false;
 }
 
 void Node::SetLocalPosition(Vec3 p) {
   localPosition_ = p;
-  MarkTransformDirty();
+  MarkTransformDirty(kMoved);
 }
 
 void Node::SetLocalRotation(Quat q) {
-  localRotation_ = q.Normalized();
-  MarkTransformDirty();
+  MarkTransformDirty(ChangeRotation(q.Normalized()) ? kTurned : kSame);
 }
 
 void Node::SetLocalScale(Vec3 s) {
+  const bool changed = std::memcmp(&localScale_, &s, sizeof s) != 0;
   localScale_ = s;
-  MarkTransformDirty();
+  MarkTransformDirty(changed ? kTurned : kSame);
 }
 
 void Node::SetPosition(Vec3 wp) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
-  MarkTransformDirty();
+  MarkTransformDirty(kMoved);
 }
 
 void Node::SetRotation(Quat wr) {
-  localRotation_ = parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized();
-  MarkTransformDirty();
+  MarkTransformDirty(ChangeRotation(LocalRotationFor(wr)) ? kTurned : kSame);
+}
+
+Quat Node::LocalRotationFor(Quat wr) {
+  if (!parent_) return wr.Normalized();
+  const Quat pr = parent_->Rotation();
+  // The same world rotation under the same parent rotation (a heading held,
+  // frame after frame) gives the same local one: it is kept from last time.
+  if (!rotationMemo_.valid || std::memcmp(&rotationMemo_.parent, &pr, sizeof pr) != 0 ||
+      std::memcmp(&rotationMemo_.world, &wr, sizeof wr) != 0)
+    rotationMemo_ = {pr, wr, (pr.Inverse() * wr).Normalized(), true};
+  return rotationMemo_.local;
 }
 
 void Node::SetPositionAndRotation(Vec3 wp, Quat wr) {
-  localRotation_ = parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized();
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(wp) : wp;
-  MarkTransformDirty();
-}
-
-const Mat4& Node::LocalToWorld() const {
-  return WorldMatrix();
+  const bool turned =
+      ChangeRotation(parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized());
+  const bool moved = ChangePosition(parent_ ? parent_->InverseTransformPoint(wp) : wp);
+  MarkTransformDirty(turned ? kTurned : (moved ? kMoved : kSame));
 }
 
 Vec3 Node::InverseTransformPoint(Vec3 world) const {
-  UpdateWorld();
+  if (worldDirty_) UpdateWorld();
   Vec3 d = worldRotation_.Inverse() * (world - worldPosition_);
   auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : a; };
   return {div(d.x, worldScale_.x), div(d.y, worldScale_.y), div(d.z, worldScale_.z)};

@@ -2,6 +2,7 @@
 // components attached to it. Nodes own their children and their components.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,7 +88,13 @@ class Node : public Object {
   Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
   Vec3 Up() const { return Rotation() * Vec3::Up(); }
   Vec3 Right() const { return Rotation() * Vec3::Right(); }
-  const Mat4& LocalToWorld() const;
+  // The matrix is made when asked for: most moved nodes are read for their
+  // position and rotation only.
+  const Mat4& LocalToWorld() const {
+    if (worldDirty_) UpdateWorld();
+    if (matrixDirty_) RebuildMatrix();
+    return localToWorld_;
+  }
   Vec3 TransformPoint(Vec3 local) const { return LocalToWorld().TransformPoint(local); }
   Vec3 InverseTransformPoint(Vec3 world) const;
   // Bumped on every change of this node's world placement (also through a parent).
@@ -170,11 +177,30 @@ class Node : public Object {
     for (const auto& ch : children_)
       if (includeInactive || ch->activeSelf_) ch->CollectInChildren(out, includeInactive);
   }
-  void MarkTransformDirty();
+  // What a change did to this node's local values: nothing, the position
+  // alone, or the rotation or scale.
+  enum Change { kSame, kMoved, kTurned };
+  void MarkTransformDirty(Change change = kTurned);
+  void MarkStale();  // the whole subtree, without a change notice
+  // Set the local value; true when it differs, to the bit, from the one
+  // before. A value set again as it was (a heading held along a straight, a
+  // node held in place) leaves the world placements below as they are.
+  bool ChangeRotation(Quat q) {
+    const bool changed = std::memcmp(&localRotation_, &q, sizeof q) != 0;
+    localRotation_ = q;
+    return changed;
+  }
+  Quat LocalRotationFor(Quat worldRotation);
+  bool ChangePosition(Vec3 p) {
+    const bool changed = std::memcmp(&localPosition_, &p, sizeof p) != 0;
+    localPosition_ = p;
+    return changed;
+  }
+  template <Change kChange>
+  void MarkDirtyWalk();
+  // Only called when worldDirty_ is set.
   void UpdateWorld() const;
-  // The matrix is made when asked for: most moved nodes are read for their
-  // position and rotation only.
-  const Mat4& WorldMatrix() const;
+  void RebuildMatrix() const;
 
   std::string tag_ = "Untagged";
   int layer_ = 0;
@@ -191,10 +217,19 @@ class Node : public Object {
   Vec3 localScale_{1, 1, 1};
   mutable bool worldDirty_ = true;
   mutable bool matrixDirty_ = true;
+  // worldRotation_ and worldScale_ (and with them all but the last column of
+  // the matrix) need working out again at the next update.
+  mutable bool basisStale_ = true;
+  mutable bool matrixBasisStale_ = true;
   mutable Mat4 localToWorld_;
   mutable Vec3 worldPosition_{};
   mutable Quat worldRotation_{};
   mutable Vec3 worldScale_{1, 1, 1};
+  struct RotationMemo {
+    Quat parent, world, local;
+    bool valid = false;
+  };
+  RotationMemo rotationMemo_;  // SetRotation's last inputs and result
   uint64_t transformVersion_ = 1;
   PlacementWatch* watch_ = nullptr;
 };

@@ -3,10 +3,7 @@
 namespace platform {
 
 namespace {
-struct Slot {
-  Object* obj = nullptr;
-  uint32_t generation = 1;
-};
+using Slot = ObjectTable::Slot;
 struct Table {
   std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 stays empty
   std::vector<uint32_t> free;
@@ -27,6 +24,8 @@ ObjectId ObjectTable::Register(Object* obj) {
   } else {
     index = static_cast<uint32_t>(t.slots.size());
     t.slots.push_back({});
+    slots_ = t.slots.data();
+    slotCount_ = static_cast<uint32_t>(t.slots.size());
   }
   t.slots[index].obj = obj;
   ++t.live;
@@ -42,13 +41,6 @@ void ObjectTable::Unregister(ObjectId id) {
   ++s.generation;
   t.free.push_back(id.index);
   --t.live;
-}
-
-Object* ObjectTable::Lookup(ObjectId id) {
-  Table& t = TheTable();
-  if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[id.index];
-  return s.generation == id.generation ? s.obj : nullptr;
 }
 
 size_t ObjectTable::LiveCount() {

@@ -20,10 +20,24 @@ struct ObjectId {
 
 class ObjectTable {
  public:
+  struct Slot {
+    Object* obj = nullptr;
+    uint32_t generation = 1;
+  };
   static ObjectId Register(Object* obj);
   static void Unregister(ObjectId id);
-  static Object* Lookup(ObjectId id);
+  // Inline, as every Ref read comes here: a view of the table's storage,
+  // renewed whenever the storage grows.
+  static Object* Lookup(ObjectId id) {
+    if (id.index == 0 || id.index >= slotCount_) return nullptr;
+    const Slot& s = slots_[id.index];
+    return s.generation == id.generation ? s.obj : nullptr;
+  }
   static size_t LiveCount();
+
+ private:
+  static inline const Slot* slots_ = nullptr;
+  static inline uint32_t slotCount_ = 0;
 };
 
 class Object {

@@ -17,7 +17,6 @@
 namespace platform {
 
 namespace {
-Runtime* g_current = nullptr;
 constexpr int kListCount = 5;
 constexpr uint32_t kListBits[kListCount] = {kCbUpdate, kCbFixedUpdate, kCbLateUpdate, kCbAnimate,
                                             kCbAnimateIK};
@@ -34,8 +33,8 @@ struct Runtime::RoutineSlot {
 };
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
-  if (g_current) throw Error("only one Runtime may exist at a time");
-  g_current = this;
+  if (current_) throw Error("only one Runtime may exist at a time");
+  current_ = this;
   contentDir_ = options_.contentDir;
   if (contentDir_.empty()) {
     const char* env = std::getenv("STILTS_CONTENT_DIR");
@@ -67,15 +66,11 @@ Runtime::~Runtime() {
   DestroyScene(std::move(persistent_));
   for (auto& r : routines_)
     if (r->handle) r->handle.destroy();
-  g_current = nullptr;
+  current_ = nullptr;
 }
 
-Runtime& Runtime::Current() {
-  if (!g_current) throw Error("no Runtime");
-  return *g_current;
-}
-bool Runtime::Exists() {
-  return g_current != nullptr;
+void Runtime::NoRuntime() {
+  throw Error("no Runtime");
 }
 
 void Runtime::SetScreenSize(int w, int h) {

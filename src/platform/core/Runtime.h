@@ -50,8 +50,11 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  static Runtime& Current();
-  static bool Exists();
+  static Runtime& Current() {
+    if (!current_) NoRuntime();
+    return *current_;
+  }
+  static bool Exists() { return current_ != nullptr; }
 
   const std::filesystem::path& ContentDir() const { return contentDir_; }
   // The subsystems above core that the frame and scene loads call.
@@ -141,6 +144,9 @@ class Runtime {
   void PerformLoad(const std::string& name);
   std::unique_ptr<Scene> BuildScene(const std::string& name);
   bool ComputePointerOverUI(const FrameInput& in) const;
+
+  [[noreturn]] static void NoRuntime();
+  static inline Runtime* current_ = nullptr;
 
   RuntimeOptions options_;
   RuntimeHooks hooks_;

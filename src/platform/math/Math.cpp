@@ -18,16 +18,23 @@ void AppendString(std::string& out, Vec3 v) {
     out.append(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
 }
 
-Quat Quat::AngleAxis(float degrees, Vec3 axis) {
+namespace {
+// Inline, so that in Euler() the fixed axes are normalized by the compiler.
+inline Quat TurnAbout(float degrees, Vec3 axis) {
   Vec3 a = axis.Normalized();
   float h = degrees * kDeg2Rad * 0.5f;
   float s = std::sin(h);
   return {a.x * s, a.y * s, a.z * s, std::cos(h)};
 }
+}  // namespace
+
+Quat Quat::AngleAxis(float degrees, Vec3 axis) {
+  return TurnAbout(degrees, axis);
+}
 
 Quat Quat::Euler(Vec3 d) {
   // y * x * z: z is applied first, y last.
-  return AngleAxis(d.y, {0, 1, 0}) * AngleAxis(d.x, {1, 0, 0}) * AngleAxis(d.z, {0, 0, 1});
+  return TurnAbout(d.y, {0, 1, 0}) * TurnAbout(d.x, {1, 0, 0}) * TurnAbout(d.z, {0, 0, 1});
 }
 
 static float Wrap360(float a) {
@@ -56,12 +63,6 @@ Vec3 Quat::EulerAngles() const {
          kRad2Deg;
   }
   return {Wrap360(ex), Wrap360(ey), Wrap360(ez)};
-}
-
-Quat Quat::Normalized() const {
-  float l = std::sqrt(x * x + y * y + z * z + w * w);
-  if (l < 1e-12f) return {};
-  return {x / l, y / l, z / l, w / l};
 }
 
 Quat Quat::Slerp(Quat a, Quat b, float t) {
@@ -141,12 +142,6 @@ Mat4 Mat4::operator*(const Mat4& b) const {
       o.At(r, c) = s;
     }
   return o;
-}
-
-Vec3 Mat4::TransformPoint(Vec3 p) const {
-  return {At(0, 0) * p.x + At(0, 1) * p.y + At(0, 2) * p.z + At(0, 3),
-          At(1, 0) * p.x + At(1, 1) * p.y + At(1, 2) * p.z + At(1, 3),
-          At(2, 0) * p.x + At(2, 1) * p.y + At(2, 2) * p.z + At(2, 3)};
 }
 
 }  // namespace platform

@@ -90,7 +90,12 @@ struct Quat {
   // Euler angles in degrees, each in [0, 360).
   Vec3 EulerAngles() const;
   Quat Inverse() const { return {-x, -y, -z, w}; }
-  Quat Normalized() const;
+  // Inline: every world rotation of a node goes through it.
+  Quat Normalized() const {
+    float l = std::sqrt(x * x + y * y + z * z + w * w);
+    if (l < 1e-12f) return {};
+    return {x / l, y / l, z / l, w / l};
+  }
   static float Dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
   // Spherical interpolation along the shorter arc.
   static Quat Slerp(Quat a, Quat b, float t);
@@ -116,7 +121,11 @@ struct Mat4 {
   // View matrix of a camera at eye looking along its rotation's forward axis.
   static Mat4 View(Vec3 eye, Quat rotation);
   Mat4 operator*(const Mat4& o) const;
-  Vec3 TransformPoint(Vec3 p) const;
+  Vec3 TransformPoint(Vec3 p) const {
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+            m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+  }
   float& At(int row, int col) { return m[col * 4 + row]; }
   float At(int row, int col) const { return m[col * 4 + row]; }
 };

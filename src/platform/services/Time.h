@@ -10,16 +10,19 @@ class Time {
  public:
   static constexpr float kFixedDeltaTime = 0.02f;
 
-  static float DeltaTime();
-  static float UnscaledDeltaTime();
+  // Inline: components read these every frame.
+  static float DeltaTime() { return state_.inFixedStep ? kFixedDeltaTime : state_.deltaTime; }
+  static float UnscaledDeltaTime() { return state_.unscaledDeltaTime; }
   static float FixedDeltaTime() { return kFixedDeltaTime; }
-  static float TimeScale();
-  static void SetTimeScale(float scale);  // negative values read as 0
-  static double GameTime();               // scaled seconds since the runtime began
-  static double UnscaledTime();
-  static int64_t FrameCount();
-  static int64_t FixedStepCount();  // fixed steps run since the runtime began
-  static bool InFixedStep();
+  static float TimeScale() { return state_.timeScale; }
+  static void SetTimeScale(float scale) {
+    state_.timeScale = scale < 0 ? 0 : scale;
+  }                                                     // negative: 0
+  static double GameTime() { return state_.gameTime; }  // scaled seconds since the runtime began
+  static double UnscaledTime() { return state_.unscaledTime; }
+  static int64_t FrameCount() { return state_.frameCount; }
+  static int64_t FixedStepCount() { return state_.fixedStepCount; }  // fixed steps run so far
+  static bool InFixedStep() { return state_.inFixedStep; }
 
   // --- driven by the runtime
   struct State {
@@ -32,7 +35,10 @@ class Time {
     int64_t fixedStepCount = 0;
     bool inFixedStep = false;
   };
-  static State& Mutable();
+  static State& Mutable() { return state_; }
+
+ private:
+  static State state_;
 };
 
 }  // namespace platform

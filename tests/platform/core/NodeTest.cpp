@@ -1,6 +1,7 @@
 // Scene nodes: paths, hierarchy, transforms and component lookup.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/core/Node.h"
@@ -167,6 +168,68 @@ TEST(NodeTest, PositionAndRotationTogetherMatchSettingThemOneAfterTheOther) {
                  p + nodes[1]->Rotation() * Vec3::Scale(nodes[1]->LossyScale(), {0.5f, 1, -1}));
       ExpectNear(kids[1]->TransformPoint({0, 0, 0}), kids[1]->Position());
     }
+}
+
+// World placements are kept between reads and only partly worked out again
+// after a move, or after a rotation or scale set again as it was. Whatever
+// was read in between, a chain of nodes ends up to the bit where the same
+// changes leave a chain nobody read before the end.
+TEST(NodeTest, PlacementsReadBetweenChangesMatchAChainReadOnlyAtTheEnd) {
+  struct Chain {
+    Node* top;
+    Node* mid;
+    Node* leaf;
+  };
+  using Step = void (*)(Chain&);
+  const Step moveMid = [](Chain& c) { c.mid->SetPosition({1.5f, -2, 0.25f}); };
+  const Step turnTop = [](Chain& c) { c.top->SetLocalRotation(Quat::Euler(10, 250, -40)); };
+  const Step scaleMid = [](Chain& c) { c.mid->SetLocalScale({0.5f, 3, 1.25f}); };
+  const Step moveLeaf = [](Chain& c) { c.leaf->SetLocalPosition({-1, 0.5f, 2}); };
+  const Step turnLeaf = [](Chain& c) { c.leaf->SetRotation(Quat::Euler(-30, 5, 80)); };
+  const Step placeLeaf = [](Chain& c) {
+    c.leaf->SetPositionAndRotation({2, 2, -1}, Quat::Euler(0, 90, 10));
+  };
+  const Step lift = [](Chain& c) { c.leaf->SetParent(c.top); };
+  const Step lower = [](Chain& c) { c.leaf->SetParent(c.mid, false); };
+  const std::vector<std::vector<Step>> cases = {
+      {moveMid, turnTop, moveMid},
+      {turnTop, moveMid, moveLeaf, scaleMid, moveMid},
+      {moveLeaf, turnLeaf, moveMid, turnTop, moveLeaf},
+      {lift, moveMid, lower, moveMid, turnTop},
+      {scaleMid, lift, turnTop, moveLeaf, lower, moveMid},
+      {turnTop, moveMid, turnTop, turnLeaf, moveMid, turnLeaf},
+      {scaleMid, moveLeaf, scaleMid, turnTop, scaleMid},
+      {placeLeaf, placeLeaf, moveMid, placeLeaf, turnTop, placeLeaf},
+  };
+  auto bits = [](const Node* n) {
+    std::vector<float> out{n->Position().x, n->Position().y, n->Position().z, n->Rotation().x,
+                           n->Rotation().y, n->Rotation().z, n->Rotation().w, n->LossyScale().x};
+    for (float v : n->LocalToWorld().m) out.push_back(v);
+    return out;
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE("case " + std::to_string(k));
+    Harness h;
+    Scene& s = h.NewScene();
+    Chain chains[2];
+    for (Chain& c : chains) {
+      c.top = s.CreateNode("Top");
+      c.top->SetLocalPosition({3, 1, -2});
+      c.top->SetLocalEulerAngles({0, 30, 0});
+      c.mid = c.top->CreateChild("Mid");
+      c.mid->SetLocalPosition({0, 2, 1});
+      c.mid->SetLocalEulerAngles({45, 0, 15});
+      c.leaf = c.mid->CreateChild("Leaf");
+      c.leaf->SetLocalPosition({1, 1, 1});
+    }
+    for (Step step : cases[k]) {
+      for (Node* n : {chains[0].top, chains[0].mid, chains[0].leaf}) (void)bits(n);
+      step(chains[0]);
+      step(chains[1]);
+    }
+    EXPECT_EQ(bits(chains[0].leaf), bits(chains[1].leaf));
+    EXPECT_EQ(bits(chains[0].mid), bits(chains[1].mid));
+  }
 }
 
 }  // namespace
