@@ -119,7 +119,6 @@ void BlockPicker::FixedUpdate() {
   if (!list) return;
   Vec3 p = GetNode()->Position();
   GetNode()->SetPosition({p.x, list->GetBottom().y + Height, p.z});
-  placed_ = PhaseStamp::Now();
 }
 
 void BlockPicker::Update() {

@@ -6,7 +6,6 @@
 
 #include "game/ColorTags.h"
 #include "game/GameEvents.h"
-#include "game/PhaseStamp.h"
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -50,8 +49,6 @@ class BlockPicker : public platform::Component {
   void FixedUpdate() override;
   void Update() override;
   void OnTriggerEnter(platform::Collider& other) override;
-  // True when this placed its node in the running phase of the frame.
-  bool PlacedThisPhase() const { return placed_.IsNow(); }
 
   static void Describe(platform::ComponentType<BlockPicker>& t);
 
@@ -62,7 +59,6 @@ class BlockPicker : public platform::Component {
 
   bool _offTheGround = false;
   platform::Vec3 _preCheckGround{0, 0, 0};
-  PhaseStamp placed_;
   // Made with the component and kept for their storage, so play never grows
   // them: the ground line, and the lists gathered by pick-ups and obstacles
   // (each lease is a vector of its own).

@@ -16,7 +16,6 @@ void FollowTarget::Update() {
   platform::Node* n = GetNode();
   platform::Vec3 t = target->Position();
   n->SetPosition(platform::Vec3{t.x, n->Position().y, t.z} + Offset);
-  placed_ = PhaseStamp::Now();
 }
 
 void FollowTarget::Describe(platform::ComponentType<FollowTarget>& t) {

@@ -1,7 +1,6 @@
 // Keeps a node over a target in the horizontal plane until the attempt ends.
 #pragma once
 
-#include "game/PhaseStamp.h"
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -19,13 +18,8 @@ class FollowTarget : public platform::Component {
   platform::Vec3 Offset;
 
   void Update() override;
-  // True when this placed its node in the running phase of the frame.
-  bool PlacedThisPhase() const { return placed_.IsNow(); }
 
   static void Describe(platform::ComponentType<FollowTarget>& t);
-
- private:
-  PhaseStamp placed_;
 };
 
 }  // namespace stilts

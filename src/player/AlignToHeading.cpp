@@ -4,11 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "game/BlockPicker.h"
-#include "game/FollowTarget.h"
-#include "game/SameBits.h"
 #include "platform/core/Node.h"
-#include "platform/services/Time.h"
 
 namespace stilts {
 
@@ -39,46 +35,10 @@ void AlignToHeading::Align() {
     forwardZ_ = fz;
     haveTurn_ = true;
   }
-  platform::Node* n = GetNode();
-  const platform::Node* parent = n->RawParent();
-  const Quat parentTurn = parent ? parent->Rotation() : Quat{};
-  // The write would give the local rotation the node has: the same turn
-  // under the same parent. It would still mark the node moved for the
-  // physics step; left out only when that mark is already there, made in
-  // this phase by what moves the node, with no step since.
-  if (haveWrite_ && SameBits(turn_, writtenTurn_) && SameBits(parentTurn, writtenParent_) &&
-      SameBits(n->LocalRotation(), writtenLocal_) && MovedThisPhase())
-    return;
-  n->SetRotation(turn_);
-  writtenTurn_ = turn_;
-  writtenParent_ = parentTurn;
-  writtenLocal_ = n->LocalRotation();
-  haveWrite_ = true;
-}
-
-bool AlignToHeading::MovedThisPhase() const {
-  const platform::Node* n = GetNode();
-  auto movesNode = [n](const platform::Component* c) {
-    const platform::Node* at = c->GetNode();
-    return at == n || n->IsDescendantOf(at);
-  };
-  // The picker places its node in fixed steps, the follower in updates.
-  if (platform::Time::InFixedStep()) {
-    const BlockPicker* p = picker_.Get();
-    return p && p->PlacedThisPhase() && movesNode(p);
-  }
-  const FollowTarget* f = follow_.Get();
-  return f && f->PlacedThisPhase() && movesNode(f);
+  GetNode()->SetRotation(turn_);
 }
 
 void AlignToHeading::Start() {
-  // The nearest of each on the way up.
-  for (platform::Node* at = GetNode(); at; at = at->Parent()) {
-    if (!follow_.Get())
-      if (auto* f = at->GetComponent<FollowTarget>()) follow_ = platform::Ref<FollowTarget>(f);
-    if (!picker_.Get())
-      if (auto* p = at->GetComponent<BlockPicker>()) picker_ = platform::Ref<BlockPicker>(p);
-  }
   Align();
 }
 void AlignToHeading::FixedUpdate() {

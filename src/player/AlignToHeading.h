@@ -9,12 +9,8 @@
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
-#include "platform/math/Math.h"
 
 namespace stilts {
-
-class BlockPicker;
-class FollowTarget;
 
 class AlignToHeading : public platform::Component {
  public:
@@ -27,21 +23,11 @@ class AlignToHeading : public platform::Component {
 
  private:
   void Align();
-  // True when the node, or one above it, was already placed in this phase of
-  // the frame by the component that moves it there.
-  bool MovedThisPhase() const;
 
   // The last turn and the forward axis it came from.
   platform::Quat turn_{};
   uint32_t forwardX_ = 0, forwardZ_ = 0;
   bool haveTurn_ = false;
-  // What the last write started from (the turn, the parent's world rotation)
-  // and the local rotation it left.
-  platform::Quat writtenTurn_{}, writtenParent_{}, writtenLocal_{};
-  bool haveWrite_ = false;
-  // The components that move this node or one above it, found at Start.
-  platform::Ref<FollowTarget> follow_;
-  platform::Ref<BlockPicker> picker_;
 };
 
 }  // namespace stilts
