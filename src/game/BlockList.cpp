@@ -1,10 +1,10 @@
 #include "game/BlockList.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "flow/GameControl.h"
 #include "game/BlockData.h"
+#include "game/SameBits.h"
 #include "platform/core/Node.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -53,8 +53,7 @@ void BlockList::FixedUpdate() {
 
 bool BlockList::ResetIsNoOp() const {
   if (_items.empty()) return true;
-  const Vec3 reset = GetBottomOffset(GetBottom().y);
-  return std::memcmp(&reset, &BottomPosition, sizeof reset) == 0;
+  return SameBits(GetBottomOffset(GetBottom().y), BottomPosition);
 }
 
 void BlockList::InitAddItem(BlockData* item) {

@@ -156,6 +156,20 @@ void Node::SetSceneRecursive(Scene* scene) {
 
 // --- transform
 
+namespace {
+
+// Sets a local value; true when it differs, to the bit, from the one before.
+// A value set again as it was (a heading held along a straight, a node held
+// in place) leaves the world placements below as they are.
+template <class T>
+bool Assign(T& field, const T& value) {
+  const bool changed = std::memcmp(&field, &value, sizeof value) != 0;
+  field = value;
+  return changed;
+}
+
+}  // namespace
+
 template <Node::Change kChange>
 void Node::MarkDirtyWalk() {
   // kSame: the placements stay as they were, only the versions and watches hear of it.
@@ -236,13 +250,11 @@ void Node::SetLocalPosition(Vec3 p) {
 }
 
 void Node::SetLocalRotation(Quat q) {
-  MarkTransformDirty(ChangeRotation(q.Normalized()) ? kTurned : kSame);
+  MarkTransformDirty(Assign(localRotation_, q.Normalized()) ? kTurned : kSame);
 }
 
 void Node::SetLocalScale(Vec3 s) {
-  const bool changed = std::memcmp(&localScale_, &s, sizeof s) != 0;
-  localScale_ = s;
-  MarkTransformDirty(changed ? kTurned : kSame);
+  MarkTransformDirty(Assign(localScale_, s) ? kTurned : kSame);
 }
 
 void Node::SetPosition(Vec3 wp) {
@@ -251,7 +263,7 @@ void Node::SetPosition(Vec3 wp) {
 }
 
 void Node::SetRotation(Quat wr) {
-  MarkTransformDirty(ChangeRotation(LocalRotationFor(wr)) ? kTurned : kSame);
+  MarkTransformDirty(Assign(localRotation_, LocalRotationFor(wr)) ? kTurned : kSame);
 }
 
 Quat Node::LocalRotationFor(Quat wr) {
@@ -266,9 +278,8 @@ Quat Node::LocalRotationFor(Quat wr) {
 }
 
 void Node::SetPositionAndRotation(Vec3 wp, Quat wr) {
-  const bool turned =
-      ChangeRotation(parent_ ? (parent_->Rotation().Inverse() * wr).Normalized() : wr.Normalized());
-  const bool moved = ChangePosition(parent_ ? parent_->InverseTransformPoint(wp) : wp);
+  const bool turned = Assign(localRotation_, LocalRotationFor(wr));
+  const bool moved = Assign(localPosition_, parent_ ? parent_->InverseTransformPoint(wp) : wp);
   MarkTransformDirty(turned ? kTurned : (moved ? kMoved : kSame));
 }
 

@@ -2,7 +2,6 @@
 // components attached to it. Nodes own their children and their components.
 #pragma once
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -182,20 +181,8 @@ class Node : public Object {
   enum Change { kSame, kMoved, kTurned };
   void MarkTransformDirty(Change change = kTurned);
   void MarkStale();  // the whole subtree, without a change notice
-  // Set the local value; true when it differs, to the bit, from the one
-  // before. A value set again as it was (a heading held along a straight, a
-  // node held in place) leaves the world placements below as they are.
-  bool ChangeRotation(Quat q) {
-    const bool changed = std::memcmp(&localRotation_, &q, sizeof q) != 0;
-    localRotation_ = q;
-    return changed;
-  }
+  // The local rotation that gives this world rotation under the parent.
   Quat LocalRotationFor(Quat worldRotation);
-  bool ChangePosition(Vec3 p) {
-    const bool changed = std::memcmp(&localPosition_, &p, sizeof p) != 0;
-    localPosition_ = p;
-    return changed;
-  }
   template <Change kChange>
   void MarkDirtyWalk();
   // Only called when worldDirty_ is set.

@@ -15,9 +15,8 @@ class Time {
   static float UnscaledDeltaTime() { return state_.unscaledDeltaTime; }
   static float FixedDeltaTime() { return kFixedDeltaTime; }
   static float TimeScale() { return state_.timeScale; }
-  static void SetTimeScale(float scale) {
-    state_.timeScale = scale < 0 ? 0 : scale;
-  }                                                     // negative: 0
+  // Negative values read as 0.
+  static void SetTimeScale(float scale) { state_.timeScale = scale < 0 ? 0 : scale; }
   static double GameTime() { return state_.gameTime; }  // scaled seconds since the runtime began
   static double UnscaledTime() { return state_.unscaledTime; }
   static int64_t FrameCount() { return state_.frameCount; }
