@@ -116,6 +116,7 @@ class Layout {
 
   void Run(const TrackLevel& level) {
     runStart_ = -kStartPad;
+    stars_ = level.stars;
     for (const TrackPiece& p : level.pieces) {
       switch (p.kind) {
         case PieceKind::Road:
@@ -286,6 +287,9 @@ class Layout {
     static const char* kShades[] = {"#ff6b6b", "#ffa94d", "#ffd43b", "#69db7c", "#38d9a9",
                                     "#4dabf7", "#748ffc", "#b197fc", "#f783ac"};
     Json group = Node("Finish", 0, v_);
+    if (stars_.two > 0)
+      group["components"] = Json::array(
+          {{{"type", "LevelStars"}, {"TwoStars", stars_.two}, {"ThreeStars", stars_.three}}});
     Json steps = Json::array();
     float w = kRoadHalfWidth * 2;
     for (int k = 1; k <= p.count; ++k) {
@@ -309,6 +313,7 @@ class Layout {
 
   Sink out_;
   Spots spots_;
+  StarSteps stars_;
   Vec3 origin_{};
   float heading_ = 0;
   float v_ = 0;
@@ -378,10 +383,13 @@ TrackLevel Sample(const TrackLevel& level, platform::LoadContext& ctx) {
     const bool cubes = p.kind == PieceKind::Stack || p.kind == PieceKind::Wall;
     std::string key = "Track piece " + std::to_string(static_cast<int>(p.kind));
     if (cubes) key += TrackLevel::ColorName(p.color);
+    const bool stars = p.kind == PieceKind::Finish && level.stars.two > 0;
+    if (stars) key += " stars";
     if (!platform::SceneFile::FirstInLoad(key, ctx)) continue;
     TrackPiece piece = p;
     if (cubes) piece.count = std::min(piece.count, 1);
     if (p.kind == PieceKind::Finish) piece.count = std::min(piece.count, 2);
+    if (stars) sample.stars = level.stars;
     if (p.kind == PieceKind::Water) piece.length = std::min(piece.length, 1.0f);
     sample.pieces.push_back(road);
     sample.pieces.push_back(piece);

@@ -103,6 +103,7 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
   std::string raw;
   int lineNo = 0;
   int finishLine = 0;
+  int starsLine = 0;
   float totalLength = 0;
   while (std::getline(in, raw)) {
     ++lineNo;
@@ -118,6 +119,17 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
     TrackPiece p;
     p.line = lineNo;
     const std::string& kind = r.words[0];
+    if (kind == "stars") {
+      // Not a piece: the level's star thresholds, in finish steps reached.
+      r.ExpectWords(3, 3, "stars TWO THREE");
+      if (starsLine) r.Fail("stars: given twice (first on line " + std::to_string(starsLine) + ")");
+      level.stars.two = r.Count(1, kMaxSteps, "the steps for two stars");
+      level.stars.three = r.Count(2, kMaxSteps, "the steps for three stars");
+      if (level.stars.three <= level.stars.two)
+        r.Fail("stars: three stars must need more steps than two");
+      starsLine = lineNo;
+      continue;
+    }
     if (kind == "road") {
       r.ExpectWords(2, 2, "road LENGTH");
       p.kind = PieceKind::Road;
@@ -177,9 +189,13 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
       p.kind = PieceKind::Finish;
       p.count = r.Count(1, kMaxSteps, "the number of steps");
       finishLine = lineNo;
+      if (starsLine && level.stars.three > p.count)
+        r.Fail("finish: " + std::to_string(p.count) + " steps, fewer than the " +
+               std::to_string(level.stars.three) + " that three stars need (line " +
+               std::to_string(starsLine) + ")");
     } else {
       r.Fail("unknown piece " + platform::QuotedText::Of(kind) +
-             " (expected road, stack, wall, water, turn or finish)");
+             " (expected road, stack, wall, water, turn, finish or stars)");
     }
     if (static_cast<int>(level.pieces.size()) >= kMaxPieces)
       r.Fail("the track has more than " + std::to_string(kMaxPieces) + " pieces (the limit)");

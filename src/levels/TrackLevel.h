@@ -7,6 +7,7 @@
 //   water 2.5           water, 2.5 units
 //   turn left           a 90 degree bend
 //   finish 20           the finish staircase, 20 steps (the last piece)
+//   stars 9 14          finish steps for two and for three stars (before the finish)
 #pragma once
 
 #include <filesystem>
@@ -31,9 +32,17 @@ struct TrackPiece {
   bool right = false;                 // turn
 };
 
+// The finish steps a win must reach for two and for three stars (0: the
+// end screen's own thresholds).
+struct StarSteps {
+  int two = 0;
+  int three = 0;
+};
+
 class TrackLevel {
  public:
   std::vector<TrackPiece> pieces;
+  StarSteps stars;
 
   // Reads the text; shownAs names the file in messages ("levels/03.track:12: ...").
   // Throws platform::Error on the first problem.

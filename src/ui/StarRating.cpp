@@ -6,6 +6,7 @@
 #include "platform/services/Time.h"
 #include "platform/widgets/Image.h"
 #include "ui/GameUI.h"
+#include "ui/LevelStars.h"
 
 namespace stilts {
 
@@ -21,11 +22,19 @@ int StarRating::StarsFor(bool win, int steps) const {
   return std::min(n, static_cast<int>(Stars.size()));
 }
 
+int StarRating::StarsFor(bool win, int steps, int two, int three) const {
+  if (!win) return 0;
+  const int n = 1 + (steps >= two) + (steps >= three);
+  return std::min(n, static_cast<int>(Stars.size()));
+}
+
 void StarRating::Start() {
   GameUI* ui = GameUI::Inst.Get();
   const bool win = ui && ui->EndState == 1;
   const int steps = GameControl::Inst ? GameControl::Inst->GameWinCount : 0;
-  lit_ = StarsFor(win, steps);
+  const LevelStars* own = LevelStars::OfShownLevel();
+  lit_ = own && own->TwoStars > 0 ? StarsFor(win, steps, own->TwoStars, own->ThreeStars)
+                                  : StarsFor(win, steps);
   for (size_t i = 0; i < Stars.size(); ++i) {
     platform::Image* star = Stars[i].Get();
     if (!star) continue;

@@ -1,7 +1,8 @@
 // The stars of the end screen: a win lights one star, and one more for each
 // threshold of finish steps climbed that it goes past (content chooses them,
 // for example 5 and 12: up to 5 steps one star, up to 12 two, more three); a
-// loss lights none. Lit stars pop in one after another.
+// loss lights none. Lit stars pop in one after another. A level with its own
+// thresholds (LevelStars on its layout) is rated by those instead.
 #pragma once
 
 #include <array>
@@ -29,6 +30,8 @@ class StarRating : public platform::Component {
 
   // Stars an attempt earns: 0 for a loss, else 1 + thresholds passed, at most Stars.
   int StarsFor(bool win, int steps) const;
+  // The same by a level's own thresholds: two stars from `two` steps, three from `three`.
+  int StarsFor(bool win, int steps, int two, int three) const;
   int Lit() const { return lit_; }
 
   void Start() override;

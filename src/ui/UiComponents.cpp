@@ -7,6 +7,7 @@
 #include "ui/GameUI.h"
 #include "ui/GameoverUI.h"
 #include "ui/LevelProgress.h"
+#include "ui/LevelStars.h"
 #include "ui/MissionButton.h"
 #include "ui/PauseMenu.h"
 #include "ui/SelectSkinUI.h"
@@ -26,6 +27,7 @@ void RegisterUiComponents(platform::ComponentRegistry& registry) {
   registry.Register<TutorialHand>("TutorialHand");
   registry.Register<PauseMenu>("PauseMenu");
   registry.Register<StarRating>("StarRating");
+  registry.Register<LevelStars>("LevelStars");
   registry.Register<GameoverUI>("GameoverUI");
   registry.Register<SelectSkinUI>("SelectSkinUI");
   registry.Register<SetupUI>("SetupUI");

@@ -16,6 +16,7 @@ TEST(TrackLevel, ReadsEveryPieceWithItsValues) {
   TrackLevel t = TrackLevel::Parse(
       "# a comment\n"
       "road 6\n"
+      "stars 7 11            # not a piece: the level's star thresholds\n"
       "\n"
       "stack yellow 3        # narrow by default\n"
       "stack blue 2 wide\n"
@@ -42,6 +43,9 @@ TEST(TrackLevel, ReadsEveryPieceWithItsValues) {
   EXPECT_FALSE(t.pieces[6].right);
   EXPECT_EQ(t.pieces[7].kind, PieceKind::Finish);
   EXPECT_EQ(t.pieces[7].count, 12);
+  EXPECT_EQ(t.stars.two, 7);
+  EXPECT_EQ(t.stars.three, 11);
+  EXPECT_EQ(TrackLevel::Parse("finish 3\n", "x.track").stars.two, 0) << "none given";
 }
 
 // Every mistake names the file, the line and what is wrong.
@@ -69,6 +73,16 @@ TEST(TrackLevel, MistakesNameFileLineAndProblem) {
       {"road 4\n", "lvl.track:1: the track has no finish"},
       {"finish 3\nroad 2\n", "lvl.track:2: nothing may follow the finish (line 1)"},
       {"finish 41\n", "the number of steps must be a whole number from 1 to 40"},
+      // the level's star thresholds
+      {"stars 5\nfinish 20\n", "lvl.track:1: stars: expected \"stars TWO THREE\""},
+      {"stars 8 8\nfinish 20\n", "lvl.track:1: stars: three stars must need more steps than two"},
+      {"stars 0 4\nfinish 20\n", "stars: the steps for two stars must be a whole number from 1"},
+      {"stars 4 41\nfinish 20\n", "the steps for three stars must be a whole number from 1 to 40"},
+      {"stars 4 9\nroad 2\nstars 5 9\nfinish 20\n",
+       "lvl.track:3: stars: given twice (first on line 1)"},
+      {"stars 4 12\nfinish 10\n",
+       "lvl.track:2: finish: 10 steps, fewer than the 12 that three stars need (line 1)"},
+      {"finish 10\nstars 4 8\n", "lvl.track:2: nothing may follow the finish (line 1)"},
   };
   for (const Case& c : cases) {
     try {

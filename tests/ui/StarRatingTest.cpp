@@ -4,6 +4,7 @@
 
 #include "flow/LevelFixture.h"
 #include "platform/widgets/Image.h"
+#include "ui/LevelStars.h"
 #include "ui/StarRating.h"
 
 using namespace platform;
@@ -18,7 +19,15 @@ struct StarsScene {
   std::vector<Image*> stars;
   Node* panel = nullptr;
 
-  explicit StarsScene(const char* panelName) {
+  // ownTwo/ownThree > 0: the shown layout carries thresholds of its own.
+  explicit StarsScene(const char* panelName, int ownTwo = 0, int ownThree = 0) {
+    if (ownTwo > 0) {
+      Node* level = f.ui->GetNode()->CreateChild("Level07");
+      auto* own = level->CreateChild("Finish9")->AddComponent<stilts::LevelStars>();
+      own->TwoStars = ownTwo;
+      own->ThreeStars = ownThree;
+      f.ui->Levels.emplace_back(level);
+    }
     panel = f.scene->Find(std::string("Canvas/") + panelName);
     rating = panel->AddComponent<StarRating>();
     for (int i = 0; i < 3; ++i) {
@@ -65,6 +74,26 @@ TEST(StarRatingTest, AWinLightsItsStarsOneAfterAnother) {
   EXPECT_LT(s.stars[1]->size.x, 72.0f * 1.3f);
   s.f.h.StepSeconds(1);
   EXPECT_FLOAT_EQ(s.stars[1]->size.x, 72);
+}
+
+// A level's own thresholds replace the screen's: at least TwoStars steps for
+// two, ThreeStars for three (the screen's own 5 and 12 would light fewer here).
+TEST(StarRatingTest, TheShownLevelsOwnThresholdsRateTheWin) {
+  struct Case {
+    int steps, stars;
+  };
+  for (Case c : {Case{2, 1}, Case{3, 2}, Case{8, 2}, Case{9, 3}}) {
+    StarsScene s("GameWin", 3, 9);
+    s.f.control->GameWinCount = c.steps;
+    s.f.ui->Gameover(true);
+    s.f.h.Step();
+    EXPECT_EQ(s.rating->Lit(), c.stars) << c.steps << " steps";
+  }
+  StarsScene loss("GameFail", 3, 9);
+  loss.f.control->GameWinCount = 9;
+  loss.f.ui->Gameover(false);
+  loss.f.h.Step();
+  EXPECT_EQ(loss.rating->Lit(), 0);
 }
 
 TEST(StarRatingTest, ALossShowsNoneLit) {
