@@ -1,7 +1,10 @@
 #include "app/HeadlessRunner.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +15,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/WavFile.h"
 #include "platform/services/Error.h"
+#include "platform/services/OutputFile.h"
 #include "platform/services/Store.h"
 
 namespace stilts::app {
@@ -26,7 +30,10 @@ class Recording {
 
   explicit Recording(std::string path) : path_(std::move(path)) {
     if (path_.empty()) return;
-    wav_.Write(path_);  // fails early when the file cannot be written
+    // A target that cannot be written stops the run before it starts; the
+    // file itself is written only once the run is over.
+    std::string problem = platform::OutputFile::Probe(path_);
+    if (!problem.empty()) throw platform::Error("no sound file written: " + problem);
     platform::Audio::Open();
   }
   ~Recording() {
@@ -54,6 +61,41 @@ class Recording {
 
 namespace {
 bool g_leaveStanding = false;
+
+// The signal that asked the run to stop (0: none). Set by the handler, read
+// between frames: the run ends there and its result lines still go out.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void AskToStop(int sig) {
+  g_stopSignal = sig;
+}
+
+// SIGTERM and SIGINT stop the run at the next frame boundary for as long as
+// this object lives; a second one ends the process at once as usual.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    g_stopSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = AskToStop;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    ::sigaction(SIGTERM, &sa, &oldTerm_);
+    ::sigaction(SIGINT, &sa, &oldInt_);
+  }
+  ~StopOnSignals() {
+    ::sigaction(SIGTERM, &oldTerm_, nullptr);
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    g_stopSignal = 0;
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+ private:
+  struct sigaction oldTerm_ {};
+  struct sigaction oldInt_ {};
+};
+
 }  // namespace
 
 void HeadlessRunner::LeaveSessionsStanding(bool leave) {
@@ -91,7 +133,7 @@ std::vector<RunResult> HeadlessRunner::PlaySession(const Options& options, const
     session.Frame(in, GameSession::kFrameSeconds);
     recording.Frame();
     if (hook) hook(session);
-    if (session.Played().size() >= attempts) break;
+    if (session.Played().size() >= attempts || g_stopSignal) break;
     if (session.AttemptEnded() && !o.autoplay && session.FramesSinceEnd() >= kEndGrace &&
         (!script || frame > script->LastFrame()))
       break;
@@ -110,8 +152,14 @@ RunResult HeadlessRunner::Play(const Options& options, const FrameHook& hook) {
 
 int HeadlessRunner::Run(const Options& options, std::ostream& out, std::ostream& err,
                         const FrameHook& hook) {
+  StopOnSignals stop;
   try {
     for (const RunResult& r : PlaySession(options, hook)) out << r.Line() << std::endl;
+    // Stopped by a signal: the attempts played are out; the status says why it ended.
+    if (g_stopSignal) {
+      err << "stilts: stopped by " << (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM") << std::endl;
+      return 128 + g_stopSignal;
+    }
     // The run itself went through, but its progress is not on disk: say so in the status.
     if (platform::Store::LastSaveFailed()) {
       err << "stilts: the last save of " << platform::Store::FilePath().string()

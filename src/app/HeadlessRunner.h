@@ -31,6 +31,8 @@ class HeadlessRunner {
   // out, the last attempt's last.
   // Returns the exit code: 0, 1 when the game cannot start (the reason on err),
   // or kSaveFailedStatus after the result lines when the last save failed.
+  // SIGTERM or SIGINT during the run ends it at the next frame: the result
+  // lines of the attempts played go out, and the code is 128 + the signal.
   static int Run(const Options& options, std::ostream& out, std::ostream& err,
                  const FrameHook& hook = {});
   // The same, in process, for tests: the result of every attempt, in order

@@ -82,8 +82,11 @@ InputScript InputScript::Parse(const std::string& text, const std::string& shown
   int64_t covered = 0;
   while (std::getline(in, raw)) {
     ++number;
-    if (size_t hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
     Line l{shownAs, number, {}};
+    // A NUL would end a number early ("10\0" reads as 10): a script is text.
+    if (size_t nul = raw.find('\0'); nul != std::string::npos)
+      l.Fail("a NUL byte at column " + std::to_string(nul + 1) + " (a script is plain text)");
+    if (size_t hash = raw.find('#'); hash != std::string::npos) raw.resize(hash);
     std::istringstream ws(raw);
     for (std::string w; ws >> w;) l.words.push_back(w);
     if (l.words.empty()) continue;

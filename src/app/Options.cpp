@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/services/OutputFile.h"
 #include "platform/services/QuotedText.h"
 
 namespace stilts::app {
@@ -17,13 +18,24 @@ int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream
       "finish.",
       "stilts"};
   Options o;
+  // An empty path would quietly mean the default place (the real store, for one).
+  const CLI::Validator nonEmpty(
+      [](std::string& in) -> std::string {
+        return in.empty() ? std::string("the path is empty") : std::string();
+      },
+      "PATH", "non-empty path");
+  // Outputs: a folder, FIFO or device is refused before the run, never opened.
+  const CLI::Validator outputFile(
+      // The message is escaped whole when it is shown.
+      [](std::string& in) -> std::string { return platform::OutputFile::CheckTarget(in, in); },
+      "FILE", "output file");
   auto* headless = app.add_flag(
       "--headless", o.headless,
       "Run without a window on a fixed 60 fps virtual clock; log on stderr, result line "
       "on stdout");
   app.add_flag("--autoplay", o.autoplay, "The bot plays: it reads the track ahead and drags");
   app.add_option("--input", o.inputFile, "Scripted per-frame input (see docs/INPUT.md)")
-      ->check(CLI::ExistingFile);
+      ->check(nonEmpty & CLI::ExistingFile);
   app.add_option("--level", o.level, "Play level N (stored as the level to play)")
       ->check(CLI::Range(0, 1000000));
   app.add_option("--attempts", o.attempts,
@@ -33,8 +45,9 @@ int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream
   // Ranges in plain whole numbers, so a refusal reads "not in range 1 to 1000000000".
   app.add_option("--frames", o.frames, "Stop after N frames")
       ->check(CLI::Range(int64_t{1}, kMaxFrames));
-  app.add_option("--data-dir", o.dataDir, "Where the progress store lives");
-  app.add_option("--content-dir", o.contentDir, "Where the scenes and levels are read from");
+  app.add_option("--data-dir", o.dataDir, "Where the progress store lives")->check(nonEmpty);
+  app.add_option("--content-dir", o.contentDir, "Where the scenes and levels are read from")
+      ->check(nonEmpty);
   app.add_option("--lang", o.lang, "Device language")->check(CLI::IsMember({"zh", "en"}));
   app.add_option("--seed", o.seed, "Seed of the random source (0 to 18446744073709551615)")
       ->check(CLI::Validator(
@@ -48,13 +61,15 @@ int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream
             return {};
           },
           "SEED", "seed range"));
-  auto* shot = app.add_option("--screenshot", o.screenshot, "Write a PNG of frame --at-frame");
+  auto* shot = app.add_option("--screenshot", o.screenshot, "Write a PNG of frame --at-frame")
+                   ->check(outputFile);
   auto* at = app.add_option("--at-frame", o.atFrame, "Frame of the screenshot (from 1)")
                  ->check(CLI::Range(int64_t{1}, kMaxFrames));
   shot->needs(at);
   app.add_option("--audio-out", o.audioOut,
                  "Headless: write the sound the window would play, frame by frame, as a WAV "
                  "file (48 kHz mono)")
+      ->check(outputFile)
       ->needs(headless);
   at->needs(shot);
   app.add_option("--scene", o.scene, "Start in another scene (Game, Shop, GameMission, ...)");
@@ -67,7 +82,8 @@ int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream
     // The message may quote an argument: bytes that are not printable are escaped.
     err << "stilts: " << platform::QuotedText::Escaped(e.what(), 400) << "\n"
         << "Run with --help for the options.\n";
-    return e.get_exit_code() ? e.get_exit_code() : 2;
+    // One status for every refusal, whatever CLI11's own code for it.
+    return kRefusedStatus;
   }
   out = o;
   return -1;

@@ -12,6 +12,8 @@ namespace stilts::app {
 struct Options {
   // Most frames a run may be asked for (--frames, --at-frame): about 193 days at 60 fps.
   static constexpr int64_t kMaxFrames = 1000000000;
+  // Exit status of a refused option (or any other reason the game cannot start).
+  static constexpr int kRefusedStatus = 1;
 
   bool headless = false;
   bool autoplay = false;

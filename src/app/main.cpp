@@ -24,6 +24,7 @@
 #include "app/gfx/Renderer.h"
 #include "app/gfx/Window.h"
 #include "platform/services/Log.h"
+#include "platform/services/OutputFile.h"
 #include "platform/services/Store.h"
 #include "sims/AdDisplay.h"
 
@@ -38,6 +39,11 @@ constexpr const char* kBrowserDataDir = "/stilts-data";
 
 int Headless(const Options& o) {
   if (o.screenshot.empty()) return HeadlessRunner::Run(o, std::cout, std::cerr);
+  // A target that cannot take the picture stops the run before it starts.
+  if (std::string problem = platform::OutputFile::Probe(o.screenshot); !problem.empty()) {
+    std::cerr << "stilts: no screenshot written: " << problem << std::endl;
+    return 1;
+  }
   // The picture still needs an OpenGL context: a hidden window of the offscreen driver.
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   std::optional<Window> window;
@@ -73,6 +79,12 @@ class WindowedRun {
 
   // False (with the reason on stderr) when the window or the game cannot start.
   bool Start() {
+    if (!o_.screenshot.empty()) {
+      if (std::string problem = platform::OutputFile::Probe(o_.screenshot); !problem.empty()) {
+        std::cerr << "stilts: no screenshot written: " << problem << std::endl;
+        return false;
+      }
+    }
     try {
       window_.emplace(GameSession::kScreenWidth, GameSession::kScreenHeight, false, "stilts");
       renderer_.emplace();
@@ -91,6 +103,9 @@ class WindowedRun {
     last_ = SDL_GetPerformanceCounter();
     return true;
   }
+
+  // Whether an output the run was asked for could not be written.
+  bool Failed() const { return failed_; }
 
   int RefreshRate() const { return window_ ? window_->RefreshRate() : 0; }
 
@@ -129,8 +144,10 @@ class WindowedRun {
     renderer_->Draw(window_->Width(), window_->Height());
     if (!o_.screenshot.empty() && session_->Frames() == o_.atFrame) {
       std::string why;
-      if (!renderer_->SavePng(o_.screenshot, window_->Width(), window_->Height(), why))
-        std::cerr << "stilts: " << why << std::endl;
+      if (!renderer_->SavePng(o_.screenshot, window_->Width(), window_->Height(), why)) {
+        std::cerr << "stilts: no screenshot written: " << why << std::endl;
+        failed_ = true;
+      }
     }
     window_->Swap();
 #ifdef __EMSCRIPTEN__
@@ -157,6 +174,7 @@ class WindowedRun {
   AutoplayBot bot_;
   Uint64 last_ = 0;
   bool adPressed_ = false;
+  bool failed_ = false;
   size_t printed_ = 0;
 };
 
@@ -180,7 +198,7 @@ int Windowed(const Options& o) {
   // Vsync may be off or ignored (software GL): sleep out the rest of each frame.
   FramePacer pacer(run.RefreshRate());
   while (run.Step()) pacer.Pace();
-  return 0;
+  return run.Failed() ? 1 : 0;
 #endif
 }
 

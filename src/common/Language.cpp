@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "common/StringExtensions.h"
 #include "common/TextScratch.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/BoundedFile.h"
 #include "platform/services/Device.h"
 #include "platform/services/Error.h"
+#include "platform/services/JsonLimits.h"
 #include "platform/services/Log.h"
 #include "platform/services/Store.h"
 #include "platform/widgets/Text.h"
@@ -63,12 +63,18 @@ namespace {
 
 std::vector<Language::Entry> ReadPhrases(const std::filesystem::path& file) {
   std::vector<Language::Entry> out;
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return out;  // no table: only the built-in phrases
   const std::string shown = "phrases.json";
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw platform::Error(shown + ": cannot open the file");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Bounded like every file the game reads: a link to a device or a FIFO in
+  // its place is refused, not read for ever.
+  platform::BoundedFile::Result in =
+      platform::BoundedFile::Read(file, platform::BoundedFile::kSettingsLimit);
+  if (in.status == platform::BoundedFile::Status::Missing)
+    return out;  // no table: only the built-in phrases
+  if (in.status != platform::BoundedFile::Status::Ok)
+    throw platform::Error(shown + ": " + in.problem);
+  if (std::string problem = platform::JsonLimits::Check(in.text); !problem.empty())
+    throw platform::Error(shown + ": " + problem);
+  const std::string& text = in.text;
   nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded()) throw platform::Error(shown + ": not valid JSON");
   if (!doc.is_object() || !doc.contains("phrases") || !doc["phrases"].is_array())
@@ -98,9 +104,10 @@ const std::vector<Language::Entry>& Language::ContentPhrases() {
                                         : std::filesystem::path{};
   if (!loaded || dir != loadedFrom) {
     phrases.clear();
+    // Marked loaded only once read: a table that failed is read (and refused) again.
+    if (!dir.empty()) phrases = ReadPhrases(dir / "phrases.json");
     loaded = true;
     loadedFrom = dir;
-    if (!dir.empty()) phrases = ReadPhrases(dir / "phrases.json");
   }
   return phrases;
 }

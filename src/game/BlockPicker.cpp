@@ -32,6 +32,12 @@ platform::Ref<BlockPicker> BlockPicker::Inst;
 
 namespace {
 
+// Either column may be gone while the other is still there.
+void SetColumnsKinematic(GameControl& gc, bool kinematic) {
+  if (auto* l = gc.BlockListLeft.Get()) l->SetIsKinematic(kinematic);
+  if (auto* r = gc.BlockListRight.Get()) r->SetIsKinematic(kinematic);
+}
+
 constexpr Vec3 kDown{0, -1, 0};
 
 bool Contains(const std::vector<BlockData*>& list, const BlockData* b) {
@@ -191,7 +197,10 @@ bool BlockPicker::IsRayCast(BlockData* block) {
 void BlockPicker::PushItem(BlockData* block) {
   if (!block) return;
   GameControl* gc = GameControl::Inst.Get();
-  if (!gc) return;
+  // The columns may be gone (the scene is being taken down): nothing to push into.
+  stilts::BlockList* leftList = gc ? gc->BlockListLeft.Get() : nullptr;
+  stilts::BlockList* rightList = gc ? gc->BlockListRight.Get() : nullptr;
+  if (!leftList || !rightList) return;
   auto leftLease = lists_.Take();
   auto rightLease = lists_.Take();
   auto compsLease = lists_.Take();
@@ -208,8 +217,8 @@ void BlockPicker::PushItem(BlockData* block) {
   if (!p) return;
 
   p->GetComponentsInChildren(comps);
-  const Vec3 leftPos = gc->BlockListLeft->GetNode()->Position();
-  const Vec3 rightPos = gc->BlockListRight->GetNode()->Position();
+  const Vec3 leftPos = leftList->GetNode()->Position();
+  const Vec3 rightPos = rightList->GetNode()->Position();
 
   for (BlockData* c : comps) {
     if (!IsRayCast(c) || Contains(right, c) || c->Tag == Tags::None) continue;
@@ -238,8 +247,8 @@ void BlockPicker::PushItem(BlockData* block) {
         e.color = CubeColor(c);
         GameEvents::Raise(e);
       }
-    gc->BlockListLeft->PushItemList(left);
-    gc->BlockListRight->PushItemList(right);
+    leftList->PushItemList(left);
+    rightList->PushItemList(right);
     UpdateCameraZooming();
     e.kind = GameEventKind::PairsPicked;
     e.count = static_cast<int>(left.size());
@@ -254,7 +263,9 @@ void BlockPicker::PushItem(BlockData* block) {
 void BlockPicker::UpdateCameraZooming() {
   GameControl* gc = GameControl::Inst.Get();
   if (!gc || gc->gameState != GameState::GAMEING) return;
-  if (auto* cam = GameCamera::Inst.Get()) cam->UpdatePosition(gc->BlockListRight->GetCubeNum());
+  auto* right = gc->BlockListRight.Get();
+  if (!right) return;
+  if (auto* cam = GameCamera::Inst.Get()) cam->UpdatePosition(right->GetCubeNum());
 }
 
 int BlockPicker::CollideObstacle(BlockData* block) {
@@ -295,17 +306,18 @@ void BlockPicker::PopItem() {
 
 void BlockPicker::PopPairs(int num, bool setBottom, LossCause cause) {
   GameControl* gc = GameControl::Inst.Get();
-  if (!gc) return;
+  stilts::BlockList* leftList = gc ? gc->BlockListLeft.Get() : nullptr;
+  stilts::BlockList* rightList = gc ? gc->BlockListRight.Get() : nullptr;
+  if (!leftList || !rightList) return;
   // num below 0: everything each column holds.
-  const auto& left =
-      gc->BlockListLeft->PopItemList(num < 0 ? gc->BlockListLeft->GetCubeNum() : num, setBottom);
-  const auto& right =
-      gc->BlockListRight->PopItemList(num < 0 ? gc->BlockListRight->GetCubeNum() : num, setBottom);
+  const auto& left = leftList->PopItemList(num < 0 ? leftList->GetCubeNum() : num, setBottom);
+  const auto& right = rightList->PopItemList(num < 0 ? rightList->GetCubeNum() : num, setBottom);
   TellLost(left, right, cause);
 }
 
 void BlockPicker::FinishStep(Node* step) {
   GameControl* gc = GameControl::Inst.Get();
+  if (!gc) return;
   step->SetTag("Untagged");
   gc->GameEnding();
   // The top step wins with cubes to spare: past it there is nothing to stand on.
@@ -346,16 +358,14 @@ void BlockPicker::CheckGround() {
     TextFormat::AppendShortest(line, hit.distance);
     platform::Log::Info(line);
     _offTheGround = false;
-    gc->BlockListLeft->SetIsKinematic(false);
-    gc->BlockListRight->SetIsKinematic(false);
+    SetColumnsKinematic(*gc, false);
     return;
   }
 
   platform::Log::Info("Off the ground");
   if (!_offTheGround) {
     _offTheGround = true;
-    gc->BlockListLeft->SetIsKinematic(true);
-    gc->BlockListRight->SetIsKinematic(true);
+    SetColumnsKinematic(*gc, true);
   }
   const bool more = own->CheckCubeNum(1);
   PopPairs(1, true, LossCause::Water);

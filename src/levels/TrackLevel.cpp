@@ -107,9 +107,15 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
   float totalLength = 0;
   while (std::getline(in, raw)) {
     ++lineNo;
+    LineReader r{shownAs, lineNo, {}};
+    // A NUL would end the numbers read from the line early: refuse it, even
+    // in a comment, since a text file never holds one.
+    if (size_t nul = raw.find('\0'); nul != std::string::npos)
+      r.Fail("a NUL byte at column " + std::to_string(nul + 1) + " (a track is plain text)");
+    if (lineNo == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0)
+      r.Fail("the file starts with a byte-order mark (\\ufeff); save it as UTF-8 without one");
     size_t hash = raw.find('#');
     if (hash != std::string::npos) raw.resize(hash);
-    LineReader r{shownAs, lineNo, {}};
     std::istringstream words(raw);
     for (std::string w; words >> w;) r.words.push_back(w);
     if (r.words.empty()) continue;

@@ -1,6 +1,7 @@
 #include "sims/AdNetworkConfig.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -53,15 +54,35 @@ std::string ReadText(const Json& j, const char* key) {
   return j.is_object() && j.contains(key) ? j.at(key).get<std::string>() : std::string();
 }
 
+// A count of digits: a whole number from 1 to 64, checked before it is
+// narrowed (4294967312 must not wrap round to 16).
+int ReadDigitCount(const Json& j, const char* key, int current) {
+  if (!j.contains(key)) return current;
+  const Json& v = j.at(key);
+  bool ok = false;
+  int64_t n = 0;
+  if (v.is_number_unsigned()) {
+    const uint64_t u = v.get<uint64_t>();
+    ok = u <= 64;
+    n = static_cast<int64_t>(ok ? u : 0);
+  } else if (v.is_number_integer()) {
+    n = v.get<int64_t>();
+    ok = true;
+  }
+  if (!ok || n < 1 || n > 64)
+    throw std::invalid_argument(std::string("identifier digit counts must be whole numbers from 1 "
+                                            "to 64 (") +
+                                key + ")");
+  return static_cast<int>(n);
+}
+
 AdNetworkConfig::IdentifierForm ReadForm(const Json& j, AdNetworkConfig::IdentifierForm f) {
   if (!j.is_object()) throw std::invalid_argument("\"identifierForm\" must be an object");
   f.prefix = j.value("prefix", f.prefix);
-  f.publisherDigits = j.value("publisherDigits", f.publisherDigits);
+  f.publisherDigits = ReadDigitCount(j, "publisherDigits", f.publisherDigits);
   f.appSeparator = j.value("appSeparator", f.appSeparator);
   f.unitSeparator = j.value("unitSeparator", f.unitSeparator);
-  f.numberDigits = j.value("numberDigits", f.numberDigits);
-  if (f.publisherDigits < 1 || f.publisherDigits > 64 || f.numberDigits < 1 || f.numberDigits > 64)
-    throw std::invalid_argument("identifier digit counts must be from 1 to 64");
+  f.numberDigits = ReadDigitCount(j, "numberDigits", f.numberDigits);
   if (f.appSeparator.empty() || f.unitSeparator.empty())
     throw std::invalid_argument("identifier separators must not be empty");
   return f;

@@ -30,7 +30,8 @@ Vec3 Flat(Vec3 v) {
 void LevelProgress::Start() {
   const int level = GameUI::GetLevel();
   if (auto* from = From.Get()) from->SetText(std::to_string(level));
-  if (auto* to = To.Get()) to->SetText(std::to_string(level + 1));
+  // Widened: a stored level may be the largest number the store holds.
+  if (auto* to = To.Get()) to->SetText(std::to_string(static_cast<int64_t>(level) + 1));
   if (auto* fill = Fill.Get()) {
     fillWidth_ = fill->size.x;
     fill->anchorMin = {0, 0.5f};

@@ -28,7 +28,8 @@ void SetupUI::Start() {
   platform::Ref<SetupUI> self(this);
   if (auto* sound = ButtonAt(GetNode(), "btnSound"))
     sound->AddListener([self] {
-      platform::Store::SetInt(kVolumeKey, 1 - platform::Store::GetInt(kVolumeKey, 0));
+      // Any stored value but 0 plays as muted, so the press turns the sound on.
+      platform::Store::SetInt(kVolumeKey, platform::Store::GetInt(kVolumeKey, 0) == 0 ? 1 : 0);
       if (self) self->UpdateVolume();
     });
   UpdateVolume();

@@ -1,11 +1,15 @@
 // The shipped game, run in process by the headless runner.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/GameSession.h"
 #include "app/HeadlessOptions.h"
@@ -95,6 +99,47 @@ TEST(HeadlessRun, FramesLimitEndsTheRunUndecided) {
   EXPECT_EQ(r.frames, 90);
   EXPECT_EQ(r.level, 1);
   EXPECT_EQ(r.Line(), "result: none level=1 steps=0 coins=0 frames=90");
+}
+
+// A session stopped by SIGTERM or SIGINT still tells what it played: the
+// attempts finished, the one it was in, and 128 + the signal as its status.
+TEST(HeadlessRun, ASignalEndsTheSessionWithTheResultLinesOfTheAttemptsPlayed) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    stilts::test::ScratchDir tmp;
+    Options o = HeadlessOptions(tmp.Path());
+    o.autoplay = true;
+    o.level = 1;
+    o.attempts = 50;
+    int64_t signalledAt = 0;
+    std::ostringstream out, err;
+    const int rc = HeadlessRunner::Run(o, out, err, [&](GameSession& s) {
+      if (s.Played().size() == 2 && !signalledAt) {
+        signalledAt = s.Frames();
+        std::raise(sig);
+      }
+    });
+    EXPECT_EQ(rc, 128 + sig) << err.str();
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 3u) << out.str();
+    EXPECT_EQ(lines[0].rfind("result: win level=1 ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("result: win level=2 ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("result: none level=3 ", 0), 0u) << "the attempt under way";
+    EXPECT_NE(err.str().find(sig == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"),
+              std::string::npos)
+        << err.str();
+  }
+  // Afterwards the signals are the process's own again and nothing is left asking to stop.
+  stilts::test::ScratchDir tmp;
+  Options o = HeadlessOptions(tmp.Path());
+  o.frames = 30;
+  std::ostringstream out, err;
+  EXPECT_EQ(HeadlessRunner::Run(o, out, err), 0);
+  struct sigaction now {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 // A copy of the content with one file damaged.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/InputScript.h"
 #include "platform/services/Error.h"
 
@@ -74,6 +76,28 @@ TEST(InputScript, MistakesNameTheLine) {
       ADD_FAILURE() << "no error for: " << c.text;
     } catch (const platform::Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Before these were refused, "10\0" read as frame 10 and "tap 5\0junk" as 5.
+TEST(InputScript, NulBytesAreRefusedWithTheLineAndColumn) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"10\0 tap 1 1\n"s, "s.txt:1: a NUL byte at column 3 (a script is plain text)"},
+      {"1 tap 1 1\n2 tap 5\0junk 7\n"s, "s.txt:2: a NUL byte at column 8"},
+      {"1 tap 1 1 # \0\n"s, "s.txt:1: a NUL byte at column 13"},
+  };
+  for (const Case& c : cases) {
+    try {
+      InputScript::Parse(c.text, "s.txt");
+      ADD_FAILURE() << "no error for line " << c.expected;
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
     }
   }
 }

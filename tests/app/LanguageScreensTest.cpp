@@ -3,10 +3,12 @@
 // offer of English aside), the ad on screen included; switching to English
 // brings the English texts back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -158,6 +160,47 @@ TEST(LanguagePhrases, ADamagedTableNamesTheFileAndTheEntry) {
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("phrases.json: phrases[1]"), std::string::npos)
         << e.what();
+  }
+}
+
+// What stands in the table's place is looked at before it is read: a folder,
+// a FIFO (which would block) or a link to an endless device (which would fill
+// the memory) stops the load with the file named and the reason.
+TEST(LanguagePhrases, SomethingOtherThanAFileInTheTablesPlaceIsRefusedWithoutReadingIt) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       "phrases.json: is a directory, not a file"},
+      {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "phrases.json: is a FIFO, not a regular file"},
+      {"link to /dev/zero",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "phrases.json: is a device, not a regular file"},
+  };
+  stilts::test::ScratchDir dir;
+  const std::filesystem::path content = dir.Path() / "content";
+  std::filesystem::copy(test::ContentDir(), content, std::filesystem::copy_options::recursive);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path table = content / "phrases.json";
+    std::filesystem::remove_all(table);
+    c.make(table);
+    Options o;
+    o.headless = true;
+    o.echoLog = false;
+    o.lang = "zh";
+    o.dataDir = (dir.Path() / "data").string();
+    o.contentDir = content.string();
+    try {
+      GameSession s(o);
+      ADD_FAILURE() << "the game started";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+    }
   }
 }
 

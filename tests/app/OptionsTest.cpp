@@ -44,27 +44,67 @@ TEST(Options, ReadsValues) {
 }
 
 TEST(Options, RejectsBadValuesWithANonZeroCode) {
-  const std::vector<std::vector<std::string>> bad = {{"--lang", "fr"},
-                                                     {"--frames", "0"},
-                                                     {"--attempts", "0"},
-                                                     {"--attempts", "x"},
-                                                     {"--screenshot", "a.png"},
-                                                     {"--at-frame", "3"},
-                                                     {"--level", "-2"},
-                                                     {"--bogus"},
-                                                     {"--input", "/nonexistent/script.txt"},
-                                                     {"--frames", "1000000001"},
-                                                     {"--at-frame", "0", "--screenshot", "a.png"},
-                                                     {"--seed", "-1"},
-                                                     {"--seed", "18446744073709551616"},
-                                                     {"--seed", "99999999999999999999999"},
-                                                     {"--seed", "12x"},
-                                                     {"--seed", ""}};
+  const std::vector<std::vector<std::string>> bad = {
+      {"--lang", "fr"},
+      {"--frames", "0"},
+      {"--attempts", "0"},
+      {"--attempts", "x"},
+      {"--screenshot", "a.png"},
+      {"--at-frame", "3"},
+      {"--level", "-2"},
+      {"--bogus"},
+      {"--input", "/nonexistent/script.txt"},
+      {"--frames", "1000000001"},
+      {"--at-frame", "0", "--screenshot", "a.png"},
+      {"--seed", "-1"},
+      {"--seed", "18446744073709551616"},
+      {"--seed", "99999999999999999999999"},
+      {"--seed", "12x"},
+      {"--seed", ""},
+      // CLI11's own codes (105 to 114) for these
+      {"--level"},
+      {"--level", "3", "extra"},
+      {"--lang", "en", "--lang", "zh"},
+      {"--audio-out", "a.wav"},
+      // an empty path is not the default place
+      {"--data-dir", ""},
+      {"--content-dir", ""},
+      {"--input", ""},
+      {"--headless", "--audio-out", ""},
+      {"--screenshot", "", "--at-frame", "3"},
+      // outputs that are not files
+      {"--headless", "--audio-out", "/tmp"},
+      {"--headless", "--audio-out", "/dev/null"},
+      {"--screenshot", "/tmp/", "--at-frame", "3"},
+      {"--screenshot", "/dev/zero", "--at-frame", "3"}};
   for (const auto& args : bad) {
     Options o;
     std::ostringstream out, err;
-    EXPECT_GT(Options::Parse(args, o, out, err), 0) << args[0];
+    // Every refusal exits 1, as the README says.
+    EXPECT_EQ(Options::Parse(args, o, out, err), 1) << args[0] << " " << err.str();
     EXPECT_FALSE(err.str().empty()) << args[0];
+  }
+}
+
+TEST(Options, EmptyPathsAndOutputsThatAreNotFilesAreNamedInTheMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--data-dir", ""}, "--data-dir: the path is empty"},
+      {{"--content-dir", ""}, "--content-dir: the path is empty"},
+      {{"--headless", "--audio-out", "/tmp"}, "--audio-out: /tmp is a folder, not a file"},
+      {{"--headless", "--audio-out", "/dev/null"},
+       "--audio-out: /dev/null is a device, not a regular file"},
+      {{"--screenshot", "a/\x1b[2J/", "--at-frame", "3"},
+       "--screenshot: a/\\x1b[2J/ names a folder, not a file"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::ostringstream out, err;
+    EXPECT_EQ(Options::Parse(c.args, o, out, err), 1);
+    EXPECT_NE(err.str().find(c.expected), std::string::npos) << err.str();
   }
 }
 
@@ -81,7 +121,7 @@ TEST(Options, RangesAreStatedInPlainNumbersAndTheSeedTakesAll64Bits) {
   for (const Case& c : cases) {
     Options o;
     std::ostringstream out, err;
-    EXPECT_GT(Options::Parse(c.args, o, out, err), 0);
+    EXPECT_EQ(Options::Parse(c.args, o, out, err), 1);
     EXPECT_NE(err.str().find(c.expected), std::string::npos) << err.str();
     EXPECT_LT(err.str().size(), 200u) << "no 309-digit figure: " << err.str();
   }

@@ -243,8 +243,13 @@ TEST_F(ProgramTest, HelpAndBadOptions) {
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("--screenshot"), std::string::npos);
   Outcome bad = Stilts("--lang klingon");
-  EXPECT_NE(bad.code, 0);
+  EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("--lang"), std::string::npos) << bad.err;
+  // CLI11 has codes of its own for these (109, 106, 105); the program's is 1.
+  for (const char* args : {"--bogus", "--level", "--level 2 3", "--data-dir ''"}) {
+    Outcome r = Stilts(args);
+    EXPECT_EQ(r.code, 1) << args << ": " << r.err;
+  }
 }
 
 }  // namespace

@@ -260,8 +260,33 @@ TEST(Sound, AnAudioFileThatCannotBeWrittenStopsTheRunBeforeItStarts) {
   o.audioOut = (tmp.Path() / "no" / "such" / "dir" / "out.wav").string();
   std::ostringstream out, err;
   EXPECT_EQ(HeadlessRunner::Run(o, out, err), 1);
-  EXPECT_NE(err.str().find("cannot write the sound file"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str(), "stilts: no sound file written: cannot write " + o.audioOut +
+                           ": No such file or directory\n");
   EXPECT_FALSE(platform::Audio::IsOpen());
+}
+
+// The file is written once the run is over: a run that fails part way (a bad
+// level) leaves what was there before, not a 44-byte header.
+TEST(Sound, ARunThatFailsLeavesTheOldSoundFileAsItWas) {
+  stilts::test::ScratchDir tmp;
+  const fs::path content = tmp.Path() / "content";
+  fs::copy(fs::path(STILTS_CONTENT_DIR), content, fs::copy_options::recursive);
+  std::ofstream(content / "levels" / "01.track") << "road 4\nstack yellow lots\nfinish 3\n";
+  const fs::path wav = tmp.Path() / "old.wav";
+  std::ofstream(wav, std::ios::binary) << "an earlier recording";
+  Options o = HeadlessOptions(tmp.Path() / "data");
+  o.contentDir = content.string();
+  o.autoplay = true;
+  o.level = 1;
+  o.frames = 100;
+  o.audioOut = wav.string();
+  std::ostringstream out, err;
+  EXPECT_EQ(HeadlessRunner::Run(o, out, err), 1);
+  EXPECT_NE(err.str().find("levels/01.track:2"), std::string::npos) << err.str();
+  std::ifstream in(wav, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier recording");
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 3)
+      << "content, data and the old file: no temporary file left";
 }
 
 }  // namespace

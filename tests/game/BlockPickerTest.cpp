@@ -14,6 +14,7 @@
 #include "game/CustomTags.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Node.h"
+#include "platform/core/Runtime.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/services/Log.h"
@@ -439,6 +440,29 @@ TEST(BlockPickerTest, FinishStepsSpendAPairEachAndTheLastCubeWins) {
   EXPECT_EQ(steps[3]->GetNode()->Tag(), CustomTags::End) << "never reached after the win";
   EXPECT_EQ(f.ui->EndState, 1);
   EXPECT_EQ(f.mover->_stPlayer, PLAYER_MOVE_STATE::OVER);
+}
+
+// A column taken down while its partner still runs (as when a scene goes):
+// every use of the columns' handles is checked, none is followed stale.
+TEST(BlockPickerTest, AColumnThatIsGoneIsNeverReachedThroughItsHandle) {
+  LevelFixture f;
+  Node* stack = f.AddStack("Stack1", 4.0f, 1);
+  f.Start();
+  f.GrowColumns(3);
+  const int right = f.right->GetCubeNum();
+  Runtime::Current().Destroy(f.columnL);
+  f.h.Step();
+  ASSERT_FALSE(f.control->BlockListLeft) << "the handle reads as gone";
+  ASSERT_TRUE(f.control->BlockListRight);
+  BlockPicker* picker = f.pickerR;  // under the column still standing
+  picker->PushItem(stack->GetChild(0)->GetComponent<BlockData>());
+  picker->PopItem(1, false);
+  picker->PopItem();
+  picker->UpdateCameraZooming();
+  picker->CheckGround();
+  f.h.StepSeconds(0.2f);
+  EXPECT_EQ(f.right->GetCubeNum(), right) << "nothing pushed or popped on one side alone";
+  EXPECT_EQ(stack->ChildCount(), 2) << "the group keeps its cubes";
 }
 
 }  // namespace

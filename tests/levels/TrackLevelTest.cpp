@@ -7,6 +7,7 @@
 
 #include "levels/TrackLevel.h"
 #include "platform/services/Error.h"
+#include "platform/services/QuotedText.h"
 #include "support/ScratchDir.h"
 
 namespace stilts::app {
@@ -153,6 +154,34 @@ TEST(TrackLevel, TracksPastTheBudgetsAreRefusedAtTheLineThatGoesOver) {
       if (*c.expected) {
         EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
       }
+    }
+  }
+}
+
+// A NUL ends what the number readers see, so "road 4<NUL>00" read as road 4.
+TEST(TrackLevel, NulBytesAndAByteOrderMarkAreRefusedWithTheLine) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"road 4\0"
+       "00\nfinish 3\n"s,
+       "t.track:1: a NUL byte at column 7 (a track is plain text)"},
+      {"road 4\nstack yellow 2\0\nfinish 3\n"s, "t.track:2: a NUL byte at column 15"},
+      {"road 4 # a note\0\nfinish 3\n"s, "t.track:1: a NUL byte at column 16"},
+      {"road 4\nfinish 3\n\0"s, "t.track:3: a NUL byte at column 1"},
+      {"\xEF\xBB\xBFroad 4\nfinish 3\n"s,
+       "t.track:1: the file starts with a byte-order mark (\\ufeff)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::QuotedText::Of(c.text));
+    try {
+      TrackLevel::Parse(c.text, "t.track");
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
     }
   }
 }

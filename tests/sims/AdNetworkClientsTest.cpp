@@ -193,6 +193,11 @@ TEST_F(AdNetworkClientsTest, IdentifierFormIsReadFromTheSettings) {
   for (const char* bad :
        {R"({"identifierForm": []})", R"({"identifierForm": {"numberDigits": 0}})",
         R"({"identifierForm": {"publisherDigits": 99}})",
+        // Past 32 bits: narrowed first, these would read as 16, -16 and 1.
+        R"({"identifierForm": {"publisherDigits": 4294967312}})",
+        R"({"identifierForm": {"publisherDigits": -4294967312}})",
+        R"({"identifierForm": {"numberDigits": 18446744073709551617}})",
+        R"({"identifierForm": {"numberDigits": 4.5}})",
         R"({"identifierForm": {"unitSeparator": ""}})", R"({"identifierForm": {"prefix": 7}})"}) {
     SCOPED_TRACE(bad);
     const std::string text = std::string(R"({"unitNetwork": )") + bad + "}";

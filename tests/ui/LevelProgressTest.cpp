@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/core/Node.h"
 #include "platform/services/Store.h"
@@ -28,8 +29,8 @@ struct ProgressScene {
   Text* to = nullptr;
 
   // Pieces of level 1 as the track generator lays them (roads out of order).
-  explicit ProgressScene(bool withFinish = true) {
-    Store::SetInt("Level", 1);
+  explicit ProgressScene(bool withFinish = true, int level = 1) {
+    Store::SetInt("Level", level);
     Scene& s = h.NewScene("Game");
     player = s.CreateNode("Player");
     Node* levels = s.CreateNode("Levels");
@@ -88,6 +89,12 @@ TEST(LevelProgressTest, TheBarFollowsTheCentreLineThroughABendToTheFinish) {
   EXPECT_NEAR(s.At({6.5f, 0, 13.1f}), (10 + bend + 3.5f) / length, 1e-3f);
   EXPECT_FLOAT_EQ(s.At({10, 0, 13}), 1);
   EXPECT_FLOAT_EQ(s.At({12, 0, 13}), 1) << "up the finish steps it stays full";
+}
+
+TEST(LevelProgressTest, TheNextLevelAfterTheLargestStoredOneIsCountedWithoutWrapping) {
+  ProgressScene s(true, std::numeric_limits<int>::max());
+  EXPECT_EQ(s.from->text, "2147483647");
+  EXPECT_EQ(s.to->text, "2147483648");
 }
 
 TEST(LevelProgressTest, ItNeverGoesBack) {

@@ -1,6 +1,8 @@
 // The settings panel: sound, language and the read-only vibration display.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/Language.h"
 #include "platform/services/Device.h"
 #include "platform/services/Store.h"
@@ -76,6 +78,21 @@ TEST_F(SetupUITest, SoundButtonToggles) {
   EXPECT_EQ(Device::MasterVolume(), 1.0f);
   EXPECT_TRUE(Shown("btnSound/Open"));
   EXPECT_FALSE(Shown("btnSound/Close"));
+}
+
+TEST_F(SetupUITest, SoundButtonTurnsAnyStoredMuteBackOn) {
+  // Stored values that are neither 0 nor 1 play as muted; a press must turn
+  // the sound on, not compute a new odd value (or overflow) from them.
+  for (int stored : {std::numeric_limits<int>::min(), -1, 2, std::numeric_limits<int>::max()}) {
+    Store::SetInt("volume", stored);
+    Load();
+    Show();
+    EXPECT_EQ(Device::MasterVolume(), 0.0f) << stored;
+    ASSERT_TRUE(ButtonAt("btnSound")->Click());
+    EXPECT_EQ(Store::GetInt("volume"), 0) << stored;
+    EXPECT_EQ(Device::MasterVolume(), 1.0f) << stored;
+    EXPECT_TRUE(Shown("btnSound/Open")) << stored;
+  }
 }
 
 TEST_F(SetupUITest, StoredMuteReachesTheVolumeOnlyWhenThePanelOpens) {

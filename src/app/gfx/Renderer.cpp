@@ -11,6 +11,7 @@
 #include "app/gfx/ImGuiOverlay.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/OutputFile.h"
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/MeshShape.h"
 #include "platform/widgets/ParticleEmitter.h"
@@ -321,11 +322,19 @@ bool Renderer::SavePng(const std::string& path, int width, int height, std::stri
     std::copy_n(px.data() + static_cast<size_t>(height - 1 - y) * row, row,
                 flipped.data() + static_cast<size_t>(y) * row);
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-  if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(row))) {
-    why = "cannot write " + path;
+  // Encoded in memory, then written whole beside the target and renamed over it.
+  std::string png;
+  auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(data),
+                                          static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, flipped.data(),
+                              static_cast<int>(row)) ||
+      png.empty()) {
+    why = "cannot encode the picture as PNG";
     return false;
   }
-  return true;
+  return platform::OutputFile::Write(path, png, why);
 }
 
 }  // namespace stilts::app

@@ -27,7 +27,8 @@ class Renderer {
 
   // The whole frame into the back buffer, width x height pixels.
   void Draw(int width, int height);
-  // The back buffer as a PNG (call after Draw, before the swap).
+  // The back buffer as a PNG (call after Draw, before the swap), written whole or
+  // not at all; false with the path and the reason.
   bool SavePng(const std::string& path, int width, int height, std::string& why);
   // Where the ad's close button is on screen (valid after a Draw with an ad on screen).
   bool AdCloseHit(float x, float y) const;

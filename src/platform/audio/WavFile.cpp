@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "platform/services/BoundedFile.h"
 #include "platform/services/Error.h"
+#include "platform/services/OutputFile.h"
 
 namespace platform {
 
@@ -56,10 +56,8 @@ void WavFile::Write(const std::filesystem::path& path) const {
   out += "data";
   Put32(out, bytes);
   for (int16_t s : samples) Put16(out, static_cast<uint16_t>(s));
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(out.data(), static_cast<std::streamsize>(out.size()));
-  f.close();
-  if (!f) throw Error("cannot write the sound file " + path.string());
+  std::string why;
+  if (!OutputFile::Write(path, out, why)) throw Error("no sound file written: " + why);
 }
 
 WavFile WavFile::Read(const std::filesystem::path& path) {

@@ -15,7 +15,8 @@ class WavFile {
 
   // Appends floats in -1..1 (clamped).
   void Append(const float* data, size_t count);
-  // Throws platform::Error naming the path when it cannot be written.
+  // Replaces path whole (see OutputFile); throws platform::Error with the path
+  // and the reason when it cannot, leaving what was there.
   void Write(const std::filesystem::path& path) const;
   // Reads what Write writes (mono 16-bit PCM); throws platform::Error otherwise.
   static WavFile Read(const std::filesystem::path& path);

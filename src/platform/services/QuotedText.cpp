@@ -32,6 +32,22 @@ size_t Utf8Length(std::string_view s, size_t i) {
   return n;
 }
 
+// The code point of a well-formed sequence of n bytes at s[i].
+unsigned CodePoint(std::string_view s, size_t i, size_t n) {
+  unsigned cp = static_cast<unsigned char>(s[i]) & (0xFF >> (n + 1));
+  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return cp;
+}
+
+// Characters that are well-formed but invisible or act on the terminal: the
+// C1 controls (U+009B starts an escape sequence like ESC [), the byte-order
+// mark, zero-width and direction marks, line and paragraph separators.
+bool Hidden(unsigned cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0xAD || cp == 0xFEFF ||
+         (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
+         (cp >= 0x2060 && cp <= 0x2069);
+}
+
 }  // namespace
 
 std::string QuotedText::Of(std::string_view text, size_t maxShown) {
@@ -53,7 +69,13 @@ std::string QuotedText::Escaped(std::string_view text, size_t maxShown) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       if (size_t n = Utf8Length(text, i)) {
-        out.append(text.substr(i, n));
+        const unsigned cp = CodePoint(text, i, n);
+        if (Hidden(cp)) {
+          out += "\\u";
+          for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
+        } else {
+          out.append(text.substr(i, n));
+        }
         i += n;
         continue;
       }

@@ -93,6 +93,15 @@ TEST(BoundedFileTest, QuotedInputEscapesWhatIsNotPrintable) {
       {"\x1b[2J\x7f", R"("\x1b[2J\x7f")"},
       {"\xe4\xb8\xad\xe6\x96\x87", "\"\xe4\xb8\xad\xe6\x96\x87\""},  // UTF-8 stays as it is
       {"\xff\xc3(\xe4\xb8", R"("\xff\xc3(\xe4\xb8")"},               // broken UTF-8 does not
+      // Well-formed but invisible or acting on the terminal: a byte-order mark,
+      // the one-byte CSI of C1, a zero-width space, a right-to-left override.
+      {"\xef\xbb\xbfroad", R"("\ufeffroad")"},
+      {"\xc2\x9b"
+       "2J",
+       R"("\u009b2J")"},
+      {"a\xe2\x80\x8b"
+       "b\xe2\x80\xae",
+       R"("a\u200bb\u202e")"},
       {std::string(100, 'w'), nullptr},
   };
   for (const Case& c : cases) {
