@@ -25,8 +25,7 @@ GameSession::GameSession(const Options& options) : options_(options) {
     hs.language = SystemLanguage::English;
   else
     hs.language = Device::LanguageFromEnvironment();
-  hs.dataDir = options_.dataDir.empty() ? Store::DefaultDirectory()
-                                        : std::filesystem::path(options_.dataDir);
+  hs.dataDir = DataDirectory(options_);
   hs.seed =
       options_.seed ? *options_.seed
       : options_.headless
@@ -56,6 +55,11 @@ GameSession::GameSession(const Options& options) : options_(options) {
 
 GameSession::~GameSession() = default;
 
+std::filesystem::path GameSession::DataDirectory(const Options& options) {
+  return options.dataDir.empty() ? Store::DefaultDirectory()
+                                 : std::filesystem::path(options.dataDir);
+}
+
 void GameSession::BeginAttempt() {
   loadsSeen_ = host_->Rt().SceneLoadCount();
   ended_ = false;
@@ -80,6 +84,8 @@ void GameSession::Frame(const FrameInput& input, float dt) {
     host_->Rt().SetInput(input);
   }
   host_->Rt().Frame(dt);
+  // The frame's changes go to the disk together, at most one write a frame.
+  Store::Commit();
   ++frames_;
   Track();
 }

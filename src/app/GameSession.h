@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,8 @@ class GameSession {
   // scene or level file: the message names the file and the place).
   explicit GameSession(const Options& options);
   ~GameSession();
+  // The folder whose store the options play on.
+  static std::filesystem::path DataDirectory(const Options& options);
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 

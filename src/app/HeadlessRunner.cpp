@@ -154,13 +154,21 @@ int HeadlessRunner::Run(const Options& options, std::ostream& out, std::ostream&
                         const FrameHook& hook) {
   StopOnSignals stop;
   try {
-    for (const RunResult& r : PlaySession(options, hook)) out << r.Line() << std::endl;
+    std::vector<RunResult> results = PlaySession(options, hook);
+    // The last state is on disk (or known not to be) before the results are shown.
+    platform::Store::Flush();
+    for (const RunResult& r : results) out << r.Line() << std::endl;
     // Stopped by a signal: the attempts played are out; the status says why it ended.
     if (g_stopSignal) {
       err << "stilts: stopped by " << (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM") << std::endl;
       return 128 + g_stopSignal;
     }
     // The run itself went through, but its progress is not on disk: say so in the status.
+    if (platform::Store::CannotSave()) {
+      err << "stilts: the progress of this run is not saved: " << platform::Store::LastSaveError()
+          << std::endl;
+      return kSaveFailedStatus;
+    }
     if (platform::Store::LastSaveFailed()) {
       err << "stilts: the last save of " << platform::Store::FilePath().string()
           << " failed: " << platform::Store::LastSaveError() << std::endl;
@@ -168,6 +176,7 @@ int HeadlessRunner::Run(const Options& options, std::ostream& out, std::ostream&
     }
     return 0;
   } catch (const std::exception& e) {
+    platform::Store::Flush();
     err << "stilts: " << e.what() << std::endl;
     return 1;
   }

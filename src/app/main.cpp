@@ -23,6 +23,7 @@
 #include "app/gfx/AudioDevice.h"
 #include "app/gfx/Renderer.h"
 #include "app/gfx/Window.h"
+#include "platform/services/FolderLock.h"
 #include "platform/services/Log.h"
 #include "platform/services/OutputFile.h"
 #include "platform/services/Store.h"
@@ -159,8 +160,9 @@ class WindowedRun {
   }
 
  private:
-  // The attempt under way when the run stops.
+  // The attempt under way when the run stops, once its progress is on disk.
   bool Finish() {
+    platform::Store::Flush();
     std::cout << session_->Result().Line() << std::endl;
     return false;
   }
@@ -219,6 +221,14 @@ int main(int argc, char** argv) {
 #else
   int rc = Options::Parse(argc, argv, o, std::cout, std::cerr);
   if (rc >= 0) return rc;
+  // One game at a time on one player's progress, for as long as this one runs.
+  platform::FolderLock lock;
+  std::string why;
+  if (lock.Take(GameSession::DataDirectory(o), why) == platform::FolderLock::Outcome::Busy) {
+    std::cerr << "stilts: " << why << std::endl;
+    return 1;
+  }
+  platform::Store::SaveInBackground(true);
 #endif
   return o.headless ? Headless(o) : Windowed(o);
 }

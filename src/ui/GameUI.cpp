@@ -12,6 +12,7 @@
 #include "game/GameEvents.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Device.h"
 #include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/services/RandomSource.h"
@@ -92,6 +93,11 @@ void GameUI::DeclareStoreRules() {
   platform::Store::RequireNonNegative(kLevelKey);
   platform::Store::RequireNonNegative(kCoinKey);
   platform::Store::RequireNonNegative(kHighestLevelKey);
+  platform::Store::RequireNonNegative(GameoverUI::kPendingCoinKey);
+  // The settings screen's sound switch and the languages ever stored.
+  platform::Store::RequireOneOf("volume", {0, 1});
+  platform::Store::RequireOneOf(
+      "language", {platform::SystemLanguage::Chinese, platform::SystemLanguage::English});
 }
 
 int GameUI::GetLevel() {

@@ -20,8 +20,9 @@ namespace stilts {
 class GameUI : public platform::Component {
  public:
   // --- progress store
-  // Tells the store which of these values can never be negative (the level
-  // reached and the coin balance), so a file holding such a value counts as damaged.
+  // Tells the store what the game's values may be (the level reached and the
+  // coin balance never negative, the sound switch 0 or 1, the language one of
+  // the two), so a stored value outside that is lost alone, back to its default.
   static void DeclareStoreRules();
   static int GetLevel();
   static void AddLevel();

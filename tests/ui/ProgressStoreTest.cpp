@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "flow/GameControl.h"
 #include "platform/services/Log.h"
@@ -43,28 +44,55 @@ TEST(ProgressStoreTest, FreshInstallationReadsTheDefaults) {
 // an earlier level (a lower "Level") leaves it, and an older store that only
 // knew "Level" is settled into it.
 // A negative level or balance in the file would lose every attempt and take
-// coins on each loss: the file counts as damaged and the game starts afresh.
-TEST(ProgressStoreTest, NegativeLevelOrBalanceInTheFileIsDamage) {
+// coins on each loss; a sound switch or language that is neither of its two
+// values shows no button. Such a value is lost alone: the rest of the progress
+// stays, and the file as it was is kept aside.
+TEST(ProgressStoreTest, AStoredValueTheGameCannotHoldLosesOnlyItself) {
   GameUI::DeclareStoreRules();
-  for (const char* text : {R"({"Level": -3, "0Coin": 50})", R"({"Level": 4, "0Coin": -1})",
-                           R"({"MaxLevel": -2147483648})"}) {
-    SCOPED_TRACE(text);
+  struct Case {
+    const char* text;
+    int level, coin, highest;
+    std::vector<std::string> lost;  // keys back to their defaults
+  };
+  const Case cases[] = {
+      {R"({"0Coin":5000,"Level":7,"MaxLevel":9,"volume":1.5})", 7, 5000, 9, {"volume"}},
+      {R"({"Level": -3, "0Coin": 50})", 1, 50, 1, {"Level"}},
+      {R"({"Level": 4, "0Coin": -1})", 4, 0, 4, {"0Coin"}},
+      {R"({"MaxLevel": -2147483648, "Level": 2})", 2, 0, 2, {"MaxLevel"}},
+      {R"({"volume": 2, "language": 7, "pendingCoin": -5, "Level": 3})",
+       3,
+       0,
+       3,
+       {"volume", "language", "pendingCoin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     Harness h;
     auto dir = h.TempDir() / "data";
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "progress.json") << text;
+    std::ofstream(dir / "progress.json") << c.text;
+    Log::Clear();
     Store::Open(dir);
-    EXPECT_FALSE(Store::MovedAsidePath().empty()) << "moved aside as damaged";
-    EXPECT_EQ(GameUI::GetLevel(), 1);
-    EXPECT_EQ(GameUI::GetCoin(), 0);
+    EXPECT_FALSE(Store::MovedAsidePath().empty()) << "the file as it was is kept aside";
+    EXPECT_EQ(GameUI::GetLevel(), c.level);
+    EXPECT_EQ(GameUI::GetCoin(), c.coin);
+    EXPECT_EQ(GameUI::GetHighestLevel(), c.highest);
+    for (const std::string& key : c.lost) {
+      EXPECT_FALSE(Store::HasKey(key)) << key;
+      EXPECT_TRUE(Log::AnyStartsWith("Store file " + (dir / "progress.json").string() + ": \"" +
+                                     key + "\": "))
+          << key;
+    }
   }
   Harness h;
   auto dir = h.TempDir() / "data";
   std::filesystem::create_directories(dir);
-  std::ofstream(dir / "progress.json") << R"({"Level": 0, "0Coin": 0, "skin": -1})";
+  std::ofstream(dir / "progress.json")
+      << R"({"Level": 0, "0Coin": 0, "skin": -1, "volume": 1, "language": 10, "Vibrate": 5})";
   Store::Open(dir);
   EXPECT_TRUE(Store::MovedAsidePath().empty()) << "zero, and other keys, may be what they are";
   EXPECT_EQ(GameUI::GetLevel(), 0);
+  EXPECT_EQ(Store::All().size(), 6u);
 }
 
 TEST(ProgressStoreTest, HighestLevelReachedIsNeverLowered) {

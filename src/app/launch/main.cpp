@@ -14,8 +14,11 @@
 #include <iostream>
 #include <vector>
 
+#include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
+#include "platform/services/FolderLock.h"
+#include "platform/services/Store.h"
 
 using stilts::app::HeadlessRunner;
 using stilts::app::Options;
@@ -78,6 +81,15 @@ int main(int argc, char** argv) {
   int rc = Options::Parse(argc, argv, o, std::cout, std::cerr);
   if (rc >= 0) return rc;
   if (!o.headless || !o.screenshot.empty()) return RunWindowProgram(argv);
+  // Held until the process ends; the window program takes its own.
+  platform::FolderLock lock;
+  std::string why;
+  if (lock.Take(stilts::app::GameSession::DataDirectory(o), why) ==
+      platform::FolderLock::Outcome::Busy) {
+    std::cerr << "stilts: " << why << std::endl;
+    return 1;
+  }
+  platform::Store::SaveInBackground(true);
   HeadlessRunner::LeaveSessionsStanding(kQuickExit);
   rc = HeadlessRunner::Run(o, std::cout, std::cerr);
   if (kQuickExit) {

@@ -47,27 +47,33 @@ TEST(StoreTest, ValuesSurviveReopeningAndDefaultsApplyToAbsentKeys) {
       << "the file is the player's alone";
 }
 
-TEST(StoreTest, DamagedFileIsMovedAsideWithAWarningNamingBothPaths) {
+// Only a file that cannot be read as a store at all is set aside whole.
+TEST(StoreTest, UnreadableFileIsMovedAsideWithAWarningNamingBothPaths) {
   struct Case {
     const char* name;
     std::string content;
+    const char* problem;
   };
-  Store::RequireNonNegative("NeverNegative");
   for (Case c :
-       {Case{"truncated", "{\"Level\": 4, \"0Co"}, Case{"not an object", "[1, 2]"},
-        Case{"text value", "{\"Level\": \"four\"}"}, Case{"too large", "{\"0Coin\": 99999999999}"},
-        Case{"binary", "\x01\x02\xff"},
-        // Past int64: would read as -1 if taken as a signed number.
-        Case{"past 64 bits", "{\"0Coin\": 18446744073709551615}"},
-        Case{"past 32 bits", "{\"0Coin\": 4294967295}"},
-        Case{"negative under a rule", "{\"Level\": 2, \"NeverNegative\": -1}"},
-        Case{"nested deep", "{\"Level\": " + std::string(50, '[') + std::string(50, ']') + "}"},
-        Case{"oversized", "{\"Level\": 1" + std::string(1 << 20, ' ') + "}"}}) {
+       {Case{"truncated", "{\"Level\": 4, \"0Co", "not valid JSON"},
+        Case{"not an object", "[1, 2]", "the top level is not an object"},
+        Case{"binary", "\x01\x02\xff", "not valid JSON"},
+        // The parser alone would stop at the NUL and take the rest for lost.
+        Case{"NUL byte", std::string("{\"Level\": 3}\0{\"0Coin\": 9}", 26),
+             "holds a NUL byte at line 1, column 13"},
+        Case{"NUL inside", std::string("{\"Level\": 3,\n \"0C\0in\": 9}", 24),
+             "holds a NUL byte at line 2, column 5"},
+        // Broken UTF-8 in a key: the parser's message quotes it, escaped.
+        Case{"byte 0xFF in a key", "{\"Level\": 3, \"a\xff\": 1}", "a\\xff'"},
+        Case{"nested deep", "{\"Level\": " + std::string(50, '[') + std::string(50, ']') + "}",
+             "nest deeper"},
+        Case{"oversized", "{\"Level\": 1" + std::string(1 << 20, ' ') + "}",
+             "is larger than the limit"}}) {
     SCOPED_TRACE(c.name);
     Harness h;
     auto dir = h.TempDir() / "data";
     std::filesystem::create_directories(dir);
-    { std::ofstream(dir / "progress.json") << c.content; }
+    { std::ofstream(dir / "progress.json", std::ios::binary) << c.content; }
     Store::Open(dir);
     EXPECT_EQ(Store::GetInt("Level", 1), 1) << "starts from defaults";
     auto aside = Store::MovedAsidePath();
@@ -78,9 +84,120 @@ TEST(StoreTest, DamagedFileIsMovedAsideWithAWarningNamingBothPaths) {
     EXPECT_EQ(Log::Lines().back().level, LogLevel::Warning);
     EXPECT_NE(w.find((dir / "progress.json").string()), std::string::npos);
     EXPECT_NE(w.find(aside.string()), std::string::npos);
+    EXPECT_NE(w.find(c.problem), std::string::npos) << w;
+    for (char ch : w)
+      EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) < 0x7f)
+          << "raw byte " << static_cast<int>(static_cast<unsigned char>(ch)) << " in: " << w;
     Store::SetInt("Level", 2);
     EXPECT_EQ(ReadAll(aside), c.content) << "new writes do not touch the moved file";
   }
+}
+
+// A readable store with values that do not fit loses those values alone: each
+// back to its default with a warning naming the key and the value; the rest
+// is kept and saved again at once, and the file as it was is kept aside.
+TEST(StoreTest, AValueThatDoesNotFitLosesOnlyItself) {
+  Store::RequireNonNegative("count");
+  Store::RequireOneOf("switch", {0, 1});
+  Store::RequireRange("step", 1, 10);
+  struct Case {
+    const char* name;
+    std::string content;
+    std::map<std::string, int32_t> kept;
+    std::vector<std::string> lost;  // the key and the value as each warning shows them
+  };
+  const Case cases[] = {
+      {"a fraction",
+       R"({"count": 5000, "step": 7, "other": 9, "switch": 1.5})",
+       {{"count", 5000}, {"step", 7}, {"other", 9}},
+       {R"("switch": 1.5 is not an integer)"}},
+      {"text, true, null, list, object",
+       R"({"a": "four", "b": true, "c": null, "d": [1], "e": {"f": 1}, "count": 3})",
+       {{"count", 3}},
+       {R"("a": "four" is not an integer)", R"("b": true is not an integer)",
+        R"("c": null is not an integer)", R"("d": [1] is not an integer)",
+        R"("e": {"f":1} is not an integer)"}},
+      {"past 32 bits",
+       R"({"count": 4294967295, "x": -2147483649, "y": -2147483648})",
+       {{"y", -2147483647 - 1}},
+       {R"("count": 4294967295 is out of the range of a 32-bit integer)",
+        R"("x": -2147483649 is out of the range of a 32-bit integer)"}},
+      // Past int64: would read as -1 if taken as a signed number.
+      {"past 64 bits",
+       R"({"x": 18446744073709551615, "count": 2})",
+       {{"count", 2}},
+       {R"("x": 18446744073709551615 is out of the range of a 32-bit integer)"}},
+      {"outside a key's range",
+       R"({"count": -1, "step": 0, "other": -1, "switch": 0})",
+       {{"other", -1}, {"switch", 0}},
+       {R"("count": -1 is outside 0 to 2147483647)", R"("step": 0 is outside 1 to 10)"}},
+      {"not one of a key's values",
+       R"({"switch": 2, "step": 10})",
+       {{"step", 10}},
+       {R"("switch": 2 is not one of 0, 1)"}},
+      {"a key given twice",
+       R"({"step": 3, "count": 1, "step": 5})",
+       {{"step", 3}, {"count", 1}},
+       {R"("step": 5 is given again (the first value is kept))"}},
+      {"a control byte in a key",
+       "{\"s\\u001bkey\": 1.25, \"count\": 4}",
+       {{"count", 4}},
+       {R"("s\x1bkey": 1.25 is not an integer)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    auto dir = h.TempDir() / "data";
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "progress.json";
+    { std::ofstream(file) << c.content; }
+    Log::Clear();
+    Store::Open(dir);
+    EXPECT_EQ(Store::All(), c.kept);
+    EXPECT_FALSE(Store::LastSaveFailed()) << Store::LastSaveError();
+    const auto aside = Store::MovedAsidePath();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(ReadAll(aside), c.content) << "the file as it was is kept aside";
+    std::vector<std::string> warnings;
+    for (const auto& l : Log::Lines())
+      if (l.level == LogLevel::Warning) warnings.push_back(l.text);
+    ASSERT_EQ(warnings.size(), c.lost.size());
+    for (size_t i = 0; i < c.lost.size(); ++i) {
+      EXPECT_EQ(warnings[i], "Store file " + file.string() + ": " + c.lost[i] +
+                                 "; back to its default (the file as it was is kept at " +
+                                 aside.string() + ")");
+    }
+    // What fit is on disk again: it opens clean, with the same values.
+    Log::Clear();
+    Store::Open(dir);
+    EXPECT_EQ(Store::All(), c.kept);
+    EXPECT_TRUE(Store::MovedAsidePath().empty());
+    EXPECT_TRUE(Log::Lines().empty()) << Log::Lines().front().text;
+  }
+}
+
+// On a read-only disk a file with a value that does not fit cannot be moved
+// aside: the values that fit are played, nothing is saved over the file, and
+// the store says it cannot save.
+TEST(StoreTest, AValueThatDoesNotFitOnAReadOnlyDiskKeepsTheFileAndCannotSave) {
+  Store::RequireNonNegative("count");
+  Harness h;
+  auto dir = h.TempDir() / "ro";
+  stilts::test::PrivateMount mount(dir, 64);
+  if (!mount.Available()) GTEST_SKIP() << mount.Why();
+  const std::string content = R"({"count": -4, "other": 8})";
+  { std::ofstream(dir / "progress.json") << content; }
+  ASSERT_TRUE(mount.SetReadOnly(true));
+  Log::Clear();
+  Store::Open(dir);
+  EXPECT_EQ(Store::All(), (std::map<std::string, int32_t>{{"other", 8}}));
+  EXPECT_TRUE(Store::CannotSave());
+  EXPECT_TRUE(Store::LastSaveFailed());
+  EXPECT_NE(Store::LastSaveError().find("Read-only file system"), std::string::npos)
+      << Store::LastSaveError();
+  Store::SetInt("other", 9);
+  EXPECT_EQ(ReadAll(dir / "progress.json"), content);
+  ASSERT_TRUE(mount.SetReadOnly(false));
 }
 
 // Entries planted where a temporary file used to go can neither redirect a
