@@ -14,11 +14,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "HeadlessOptions.h"
+#include "app/GameSession.h"
+#include "app/HeadlessRunner.h"
+#include "platform/services/AtomicFile.h"
+#include "platform/services/Store.h"
 #include "support/PrivateMount.h"
 #include "support/ScratchDir.h"
 
@@ -220,6 +226,82 @@ TEST_F(DataFolderTest, ARunThatCannotSaveAtAllExitsThreeAfterItsResults) {
     EXPECT_EQ(Slurp(ro / "damaged" / "progress.json"), "{\"Level\": 2, \"0Co")
         << "the damaged file is left as it was";
   }
+}
+
+// Saving in the background, as the programs do, switched off again after.
+struct InBackground {
+  InBackground() { platform::Store::SaveInBackground(true); }
+  ~InBackground() {
+    platform::AtomicFile::SetStepHook(nullptr);
+    platform::Store::SaveInBackground(false);
+  }
+};
+
+// A whole run saving in the background: at most one write a frame (the frame
+// a level is won changes four values), the last state on disk when the result
+// lines are out, and the same file as a run that saves at once.
+TEST(DataFolderRun, SavesInTheBackgroundAtMostOnceAFrameAndEndWithTheLastStateOnDisk) {
+  stilts::test::ScratchDir scratch("stilts-writer");
+  stilts::app::Options o = stilts::app::test::HeadlessOptions(scratch.Path() / "bg");
+  o.autoplay = true;
+  o.level = 1;
+  o.attempts = 2;
+  int writes = 0;
+  int64_t changedFrames = 0;
+  std::string atEnd;
+  {
+    InBackground background;
+    platform::AtomicFile::SetStepHook([&](platform::AtomicFile::Step step, const fs::path&) {
+      if (step == platform::AtomicFile::Step::Rename) ++writes;  // read after a flush
+      return 0;
+    });
+    std::map<std::string, int32_t> last;
+    std::ostringstream out, err;
+    ASSERT_EQ(stilts::app::HeadlessRunner::Run(o, out, err,
+                                               [&](stilts::app::GameSession&) {
+                                                 if (platform::Store::All() != last)
+                                                   ++changedFrames;
+                                                 last = platform::Store::All();
+                                               }),
+              0)
+        << err.str();
+    atEnd = Slurp(scratch.Path() / "bg" / "progress.json");
+    EXPECT_EQ(atEnd, platform::Store::Serialize(platform::Store::All()))
+        << "the last state is on disk as the run returns";
+    EXPECT_EQ(Lines(out.str()).size(), 2u) << out.str();
+  }
+  EXPECT_GT(writes, 0);
+  // One more for the changes made before the first frame (the --level).
+  EXPECT_LE(writes, changedFrames + 1);
+
+  o.dataDir = (scratch.Path() / "now").string();
+  std::ostringstream out, err;
+  ASSERT_EQ(stilts::app::HeadlessRunner::Run(o, out, err), 0) << err.str();
+  EXPECT_EQ(Slurp(scratch.Path() / "now" / "progress.json"), atEnd);
+}
+
+// A save that fails on the writer thread still ends the run with status 3,
+// after its result lines, with the reason.
+TEST(DataFolderRun, AFailedBackgroundSaveEndsTheRunWithStatusThree) {
+  stilts::test::ScratchDir scratch("stilts-writer");
+  stilts::app::Options o = stilts::app::test::HeadlessOptions(scratch.Path() / "data");
+  o.autoplay = true;
+  o.level = 1;
+  InBackground background;
+  platform::AtomicFile::FailStep(platform::AtomicFile::Step::Flush, ENOSPC);
+  std::ostringstream out, err;
+  EXPECT_EQ(stilts::app::HeadlessRunner::Run(o, out, err),
+            stilts::app::HeadlessRunner::kSaveFailedStatus);
+  std::vector<std::string> lines = Lines(out.str());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("result: win level=1 ", 0), 0u) << lines[0];
+  const std::string file = (scratch.Path() / "data" / "progress.json").string();
+  EXPECT_EQ(Lines(err.str()).back().rfind(
+                "stilts: the last save of " + file + " failed: cannot flush ", 0),
+            0u)
+      << err.str();
+  EXPECT_NE(err.str().find("No space left on device"), std::string::npos) << err.str();
+  EXPECT_FALSE(fs::exists(file)) << "nothing half-written is left in its place";
 }
 
 }  // namespace

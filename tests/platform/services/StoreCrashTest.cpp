@@ -69,4 +69,60 @@ TEST(StoreCrashTest, KilledWritersNeverLeaveADamagedFile) {
   RecordProperty("completedWrites", static_cast<int>(total * 2));
 }
 
+// Child: the same pairs saved by the writer thread, one commit a "frame" with
+// both values changed in it; every eighth frame waits for the disk and
+// reports the pair then on it.
+[[noreturn]] void BackgroundWriter(const std::filesystem::path& dir, int fd) {
+  Store::Open(dir);
+  Store::SaveInBackground(true);
+  for (int32_t i = 1;; ++i) {
+    Store::SetInt("0Coin", i);
+    Store::SetInt("Level", i);
+    Store::Commit();
+    if (i % 8 == 0) {
+      if (!Store::Flush()) ::_exit(3);
+      if (::write(fd, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) ::_exit(2);
+    }
+  }
+}
+
+// Killed while its writer thread is at any point of a write, the store opens
+// whole, holds a pair committed together and nothing older than the last
+// pair known to be on disk.
+TEST(StoreCrashTest, KilledBackgroundWritersNeverLeaveADamagedFileOrATornState) {
+  Harness h;
+  Log::SetEcho(false);
+  std::mt19937 rng(20261231);
+  std::uniform_int_distribution<int> delayUs(200, 30000);
+  constexpr int kRounds = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto dir = h.TempDir() / ("bg" + std::to_string(round));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      BackgroundWriter(dir, fds[1]);
+    }
+    ::close(fds[1]);
+    ::usleep(static_cast<useconds_t>(delayUs(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+    int32_t last = 0, v = 0;
+    while (::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) last = v;
+    ::close(fds[0]);
+
+    Log::Clear();
+    Store::Open(dir);
+    EXPECT_TRUE(Store::MovedAsidePath().empty()) << "the file was damaged";
+    int32_t coin = Store::GetInt("0Coin", 0);
+    EXPECT_EQ(Store::GetInt("Level", 0), coin) << "both values of one commit, or neither";
+    EXPECT_GE(coin, last) << "a state known to be on disk was lost";
+  }
+}
+
 }  // namespace

@@ -4,14 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/services/AtomicFile.h"
 #include "platform/services/Log.h"
 #include "platform/services/Store.h"
 #include "support/Harness.h"
@@ -435,4 +440,116 @@ TEST(StoreTest, WrittenHookSeesEachChangeOnDiskAndTheMoveAside) {
   Store::OpenInMemory();
   Store::SetInt("Level", 9);
   EXPECT_EQ(seen.size(), 4u) << "an in-memory store writes nothing";
+}
+
+namespace {
+
+// Saving in the background, switched off again whatever the test does.
+struct InBackground {
+  InBackground() { Store::SaveInBackground(true); }
+  ~InBackground() {
+    AtomicFile::SetStepHook(nullptr);
+    Store::SaveInBackground(false);
+    Store::SetWrittenHook(nullptr);
+  }
+};
+
+std::map<std::string, int32_t> OnDisk(const std::filesystem::path& file) {
+  std::map<std::string, int32_t> values;
+  std::string why;
+  EXPECT_TRUE(Store::Parse(ReadAll(file), values, why)) << why;
+  return values;
+}
+
+}  // namespace
+
+// The writer thread takes the disk off the game thread: while it is held in a
+// write, the game goes on changing and committing; it then writes only the
+// latest state, never an older one after it, each change handed over once.
+TEST(StoreTest, InTheBackgroundTheLatestStateIsWrittenInOrderOffTheGameThread) {
+  Harness h;
+  auto dir = h.UseStoreDir();
+  InBackground background;
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::vector<std::thread::id> writers;
+  std::vector<std::string> written;  // the text of each write, as it reached the disk
+  AtomicFile::SetStepHook([&](AtomicFile::Step step, const std::filesystem::path& file) {
+    std::unique_lock<std::mutex> lock(m);
+    if (step == AtomicFile::Step::Create) {
+      writers.push_back(std::this_thread::get_id());
+      cv.notify_all();
+      cv.wait(lock, [&] { return release; });  // held until the game has moved on
+    }
+    if (step == AtomicFile::Step::FlushFolder) written.push_back(ReadAll(file));
+    return 0;
+  });
+  Store::SetInt("Level", 1);
+  EXPECT_FALSE(std::filesystem::exists(Store::FilePath())) << "nothing is written before a commit";
+  Store::Commit();  // the writer takes it and is held
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return !writers.empty(); });
+  }
+  for (int32_t i = 2; i <= 4; ++i) {
+    Store::SetInt("Level", i);
+    Store::SetInt("0Coin", i * 10);
+    Store::Commit();
+  }
+  EXPECT_FALSE(std::filesystem::exists(Store::FilePath())) << "the game thread did not wait";
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(Store::Flush()) << Store::LastSaveError();
+  ASSERT_EQ(written.size(), 2u) << "the first state, then only the latest";
+  EXPECT_EQ(written[0], Store::Serialize({{"Level", 1}}));
+  EXPECT_EQ(written[1], Store::Serialize({{"Level", 4}, {"0Coin", 40}}));
+  for (std::thread::id id : writers) EXPECT_NE(id, std::this_thread::get_id());
+
+  Store::SetInt("Level", 5);
+  EXPECT_TRUE(Store::Flush()) << "a flush commits what is not handed over yet";
+  EXPECT_EQ(written.size(), 3u);
+  EXPECT_EQ(OnDisk(Store::FilePath()),
+            (std::map<std::string, int32_t>{{"Level", 5}, {"0Coin", 40}}));
+  EXPECT_TRUE(Store::Flush());
+  EXPECT_EQ(written.size(), 3u) << "nothing new: nothing written";
+  // Reopening saves what the store held first.
+  Store::SetInt("Level", 6);
+  Store::Open(dir);
+  EXPECT_EQ(Store::GetInt("Level"), 6);
+}
+
+// A write that fails in the background (here its flush, before the rename)
+// leaves the old file whole; the game thread hears of it at the next commit
+// or flush, logs it there, and the next change writes everything again.
+TEST(StoreTest, InTheBackgroundAFailedWriteKeepsTheOldFileAndIsReportedOnTheGameThread) {
+  using Step = AtomicFile::Step;
+  for (Step failing : {Step::Create, Step::Write, Step::Flush, Step::Rename}) {
+    SCOPED_TRACE(static_cast<int>(failing));
+    Harness h;
+    h.UseStoreDir();
+    InBackground background;
+    Store::SetInt("Level", 3);
+    ASSERT_TRUE(Store::Flush());
+    const std::string before = ReadAll(Store::FilePath());
+    AtomicFile::FailStep(failing, EIO);
+    Log::Clear();
+    Store::SetInt("Level", 4);
+    EXPECT_FALSE(Store::Flush());
+    EXPECT_TRUE(Store::LastSaveFailed());
+    EXPECT_FALSE(Store::CannotSave());
+    EXPECT_NE(Store::LastSaveError().find("Input/output error"), std::string::npos)
+        << Store::LastSaveError();
+    EXPECT_EQ(ReadAll(Store::FilePath()), before) << "the old file stays whole";
+    EXPECT_TRUE(Log::AnyStartsWith("Store: cannot save " + Store::FilePath().string() + ": "));
+    EXPECT_EQ(Store::GetInt("Level"), 4) << "the game goes on with the value";
+    AtomicFile::FailStep(failing, 0);
+    Store::SetInt("0Coin", 1);
+    EXPECT_TRUE(Store::Flush()) << Store::LastSaveError();
+    EXPECT_EQ(OnDisk(Store::FilePath()),
+              (std::map<std::string, int32_t>{{"Level", 4}, {"0Coin", 1}}));
+  }
 }
