@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, if any is missing.
 set -euo pipefail
+. "$(dirname "$0")/apt-wait.sh"
 
 PACKAGES=(
   cmake g++ pkg-config
@@ -21,5 +22,5 @@ done
 echo "Installing: ${missing[*]}" >&2
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+apt_get $SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt_get $SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -10,6 +10,7 @@
 #                              and prints its folder on the last line
 # Everything else goes to stderr. STILTS_WEB_CACHE moves the cache.
 set -euo pipefail
+. "$(dirname "$0")/../scripts/apt-wait.sh"
 
 WANT_TEST=0
 WANT_BENCH=0
@@ -38,8 +39,8 @@ done
 command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   say "installing ${missing[*]}"
-  $SUDO apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  apt_get $SUDO apt-get update -qq >&2
+  DEBIAN_FRONTEND=noninteractive apt_get $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
 version() { dpkg-query -W -f='${Version}' "$1"; }
@@ -79,7 +80,7 @@ ensure_deb_src() {
     $SUDO install -m 644 "$tmp" /etc/apt/sources.list.d/stilts-deb-src.list
   fi
   rm -f "$tmp"
-  $SUDO apt-get update -qq >&2
+  apt_get $SUDO apt-get update -qq >&2
 }
 
 build_libraries() {

@@ -8,7 +8,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 export NODE_PATH=/usr/share/nodejs  # emscripten's JavaScript optimizer needs Debian's acorn
-mapfile -t DIRS < <(web/build-deps.sh "$@")
+# Not a process substitution: its failure would be lost, and the empty list
+# would stop the script with "DIRS[0]: unbound variable" instead of the reason.
+if ! DEPS_OUT=$(web/build-deps.sh "$@"); then
+  echo "web: web/build-deps.sh failed (its reason is above); the page was not built" >&2
+  exit 1
+fi
+mapfile -t DIRS <<<"$DEPS_OUT"
+if [ -z "${DIRS[0]:-}" ]; then
+  echo "web: web/build-deps.sh printed no library folder; the page was not built" >&2
+  exit 1
+fi
 DEPS=${DIRS[0]}
 echo "web: building the page with the libraries in $DEPS" >&2
 mkdir -p build-web

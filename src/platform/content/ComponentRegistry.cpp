@@ -1,5 +1,6 @@
 #include "platform/content/ComponentRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -79,6 +80,21 @@ Color ReadColor(const Json& j) {
 
 const std::map<std::string, int>* EnumNames(std::type_index t) {
   return ComponentRegistry::Instance().EnumNames(t);
+}
+
+void CheckEnumNumber(int v, const std::map<std::string, int>& names) {
+  std::vector<std::pair<int, const std::string*>> known;
+  for (const auto& [name, value] : names) {
+    if (value == v) return;
+    known.emplace_back(value, &name);
+  }
+  std::sort(known.begin(), known.end());
+  std::string list;
+  for (const auto& [value, name] : known) {
+    if (!list.empty()) list += ", ";
+    list += *name + " (" + std::to_string(value) + ")";
+  }
+  throw FieldError(std::to_string(v) + " is not a known value (expected " + list + ")");
 }
 
 }  // namespace detail

@@ -83,6 +83,8 @@ concept Record = requires(RecordType<T>& r) {
 };
 
 const std::map<std::string, int>* EnumNames(std::type_index t);
+// Throws FieldError unless v is the value of one of the names.
+void CheckEnumNumber(int v, const std::map<std::string, int>& names);
 
 // Any number a scene sets (positions, sizes, speeds, times) is finite and at
 // most this far from zero: far beyond any real value, and safe for physics.
@@ -136,7 +138,11 @@ void ReadField(const Json& j, F& out, LoadContext& ctx) {
     if (j.is_number_integer()) {
       detail::CheckIntegerRange(j, std::numeric_limits<int>::min(),
                                 std::numeric_limits<int>::max());
-      out = static_cast<F>(j.get<int>());
+      const int v = j.get<int>();
+      // A number must be one of the names' values: "space": 9 is no space.
+      if (const auto* names = detail::EnumNames(std::type_index(typeid(F))))
+        detail::CheckEnumNumber(v, *names);
+      out = static_cast<F>(v);
     } else if (j.is_string()) {
       const auto* names = detail::EnumNames(std::type_index(typeid(F)));
       if (!names) throw FieldError("expected a number, found a string");

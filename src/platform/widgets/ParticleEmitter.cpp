@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/core/Node.h"
 #include "platform/services/Time.h"
@@ -64,6 +66,7 @@ void ParticleEmitter::Stop() {
 
 void ParticleEmitter::Clear() {
   particles_.clear();
+  oldest_ = 0;
 }
 
 float ParticleEmitter::Random01() {
@@ -91,12 +94,19 @@ Vec3 ParticleEmitter::EmitPoint(Vec3& halfExtent) const {
 
 ParticleEmitter::Particle& ParticleEmitter::NewParticle() {
   if (particles_.size() < particles_.capacity()) return particles_.emplace_back();
-  // Full: the oldest gives way.
-  auto oldest = std::max_element(
-      particles_.begin(), particles_.end(),
-      [](const Particle& a, const Particle& b) { return a.Progress() < b.Progress(); });
-  *oldest = Particle{};
-  return *oldest;
+  // Full: the oldest gives way. The pool is a ring in order of birth from
+  // oldest_ on, so that is one step, however large the pool or the burst.
+  Particle& p = particles_[oldest_];
+  oldest_ = (oldest_ + 1) % particles_.size();
+  p = Particle{};
+  return p;
+}
+
+int ParticleEmitter::Surviving(int count) const {
+  // Of a burst larger than the pool only the last pool-full would remain:
+  // the ones before would be replaced within the same call.
+  const auto room = static_cast<int64_t>(particles_.capacity());
+  return static_cast<int>(std::min<int64_t>(count, room));
 }
 
 Color ParticleEmitter::PaletteColor() {
@@ -108,15 +118,15 @@ Color ParticleEmitter::PaletteColor() {
 void ParticleEmitter::Emit(int count) {
   Vec3 half;
   Vec3 at = EmitPoint(half);
-  for (int i = 0; i < count; ++i) EmitOne(at, half, PaletteColor());
+  for (int i = Surviving(count); i > 0; --i) EmitOne(at, half, PaletteColor());
 }
 
 void ParticleEmitter::Emit(Vec3 at, int count) {
-  for (int i = 0; i < count; ++i) EmitOne(at, extent, PaletteColor());
+  for (int i = Surviving(count); i > 0; --i) EmitOne(at, extent, PaletteColor());
 }
 
 void ParticleEmitter::Emit(Vec3 at, Color color, int count) {
-  for (int i = 0; i < count; ++i) EmitOne(at, extent, color);
+  for (int i = Surviving(count); i > 0; --i) EmitOne(at, extent, color);
 }
 
 void ParticleEmitter::EmitOne(Vec3 at, Vec3 half, Color color) {
@@ -152,19 +162,23 @@ void ParticleEmitter::EmitOne(Vec3 at, Vec3 half, Color color) {
 
 void ParticleEmitter::Advance(float dt) {
   const float keep = std::max(0.0f, 1 - drag * dt);
-  for (size_t i = 0; i < particles_.size();) {
-    Particle& p = particles_[i];
+  // Back to oldest-first from the start, then the living closed up in order.
+  if (oldest_ != 0) {
+    std::rotate(particles_.begin(), particles_.begin() + static_cast<std::ptrdiff_t>(oldest_),
+                particles_.end());
+    oldest_ = 0;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < particles_.size(); ++i) {
+    Particle p = particles_[i];
     p.age += dt;
-    if (p.age >= p.life) {
-      p = particles_.back();
-      particles_.pop_back();
-      continue;
-    }
+    if (p.age >= p.life) continue;
     p.velocity = (p.velocity + gravity * dt) * keep;
     p.position = p.position + p.velocity * dt;
     p.angle += p.spin * dt;
-    ++i;
+    particles_[kept++] = p;
   }
+  particles_.resize(kept);
 }
 
 void ParticleEmitter::Update() {
@@ -173,6 +187,8 @@ void ParticleEmitter::Update() {
   if (playLeft_ != 0 && rate > 0) {
     float span = playLeft_ > 0 ? std::min(dt, playLeft_) : dt;
     owed_ += rate * span;
+    // More than a pool-full owed would only replace itself (and must not overflow the count).
+    owed_ = std::min(owed_, static_cast<float>(particles_.capacity()) + 1);
     int n = static_cast<int>(owed_);
     owed_ -= static_cast<float>(n);
     if (n > 0) Emit(n);

@@ -90,9 +90,11 @@ class ParticleEmitter : public Widget {
   Color PaletteColor();
   void EmitOne(Vec3 at, Vec3 halfExtent, Color color);
   Particle& NewParticle();
+  int Surviving(int count) const;
   void Advance(float dt);
 
   std::vector<Particle> particles_;
+  size_t oldest_ = 0;  // while the pool is full: where the oldest is (a ring)
   uint32_t state_ = 1;
   float playLeft_ = 0;  // seconds of emission left; below 0 for ever
   float owed_ = 0;      // particles due but not yet emitted

@@ -118,6 +118,13 @@ TEST(SceneFileTest, BadFilesGiveOneErrorNamingFilePlaceAndProblem) {
       {"bad enum",
        R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "hue": "Pink"}]}]})", ".hue",
        "unknown value \"Pink\""},
+      // A number outside the names is no value of the enum either.
+      {"enum number past its names",
+       R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "hue": 9}]}]})", ".hue",
+       "9 is not a known value (expected None (0), Blue (1), Red (2))"},
+      {"enum number below its names",
+       R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "hue": -1}]}]})", ".hue",
+       "-1 is not a known value"},
       {"colour with a letter past f",
        R"({"nodes": [{"name": "A", "components": [{"type": "Probe", "tint": "#12zz34"}]}]})",
        "components[0](Probe).tint", "expected a colour \"#rrggbb\", found \"#12zz34\""},

@@ -60,6 +60,54 @@ TEST(ParticleEmitterTest, ThePoolIsTakenOnceAndAFullPoolGivesItsOldestToTheNewes
   EXPECT_EQ(old, 1);
 }
 
+// Born one a frame, each its own colour: a full pool replaces them strictly
+// oldest first, also after some have died and the pool was closed up.
+TEST(ParticleEmitterTest, AFullPoolReplacesItsParticlesInTheOrderTheyWereBorn) {
+  EmitterScene t(4);
+  t.Start();
+  auto colour = [](int i) { return Color{static_cast<float>(i), 0, 0, 1}; };
+  auto has = [&](int i) {
+    for (int k = 0; k < t.e->LiveCount(); ++k)
+      if (t.e->At(k).color.r == static_cast<float>(i)) return true;
+    return false;
+  };
+  t.e->lifetime = {0.1f, 0.1f};  // the first dies soon
+  t.e->Emit({0, 0, 0}, colour(1), 1);
+  t.e->lifetime = {5, 5};
+  for (int i = 2; i <= 5; ++i) {
+    t.h.Step(1);
+    t.e->Emit({0, 0, 0}, colour(i), 1);
+  }
+  // 1 was replaced by 5.
+  EXPECT_FALSE(has(1));
+  t.e->Emit({0, 0, 0}, colour(6), 1);
+  EXPECT_FALSE(has(2)) << "the oldest left gives way";
+  EXPECT_TRUE(has(3) && has(4) && has(5) && has(6));
+  t.h.Step(1);  // closes the pool up in order of birth
+  t.e->Emit({0, 0, 0}, colour(7), 2);
+  EXPECT_FALSE(has(3));
+  EXPECT_FALSE(has(4));
+  EXPECT_TRUE(has(5) && has(6) && has(7));
+  EXPECT_EQ(t.e->LiveCount(), 4);
+  // A burst of a million leaves a pool-full of its own, none older.
+  t.e->Emit({0, 0, 0}, colour(8), 1000000);
+  EXPECT_EQ(t.e->LiveCount(), 4);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(t.e->At(k).color.r, 8.0f);
+}
+
+// A rate far past what the pool holds keeps a pool-full, and a huge one does
+// not overflow the count of particles owed.
+TEST(ParticleEmitterTest, ARateFarPastThePoolKeepsItFull) {
+  for (float rate : {1e6f, 1e30f}) {
+    EmitterScene t(16);
+    t.e->rate = rate;
+    t.e->duration = -1;
+    t.Start();
+    t.h.Step(3);
+    EXPECT_EQ(t.e->LiveCount(), 16) << rate;
+  }
+}
+
 TEST(ParticleEmitterTest, ACapacityOutOfRangeIsHeldToTheLimits) {
   for (int asked : {-5, 0, ParticleEmitter::kMaxCapacity + 100}) {
     EmitterScene t(asked);
