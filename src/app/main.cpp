@@ -21,9 +21,11 @@
 #include "app/Options.h"
 #include "app/QueryOptions.h"
 #include "app/gfx/AudioDevice.h"
+#include "app/gfx/BrowserVibrator.h"
 #include "app/gfx/Renderer.h"
 #include "app/gfx/Window.h"
 #include "platform/services/FolderLock.h"
+#include "platform/services/Device.h"
 #include "platform/services/Log.h"
 #include "platform/services/OutputFile.h"
 #include "platform/services/Store.h"
@@ -96,6 +98,7 @@ class WindowedRun {
     try {
       if (!o_.inputFile.empty()) script_ = InputScript::Load(o_.inputFile);
       session_.emplace(o_);
+      platform::Device::SetVibrator(BrowserVibrator());
     } catch (const std::exception& e) {
       std::cerr << "stilts: " << e.what() << std::endl;
       return false;

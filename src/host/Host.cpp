@@ -50,6 +50,7 @@ void Host::ResetProcessState() {
   RandomSource::Seed(RandomSource::kInitialSeed);
   Device::SetSystemLanguage(SystemLanguage::English);
   Device::SetMasterVolume(1.0f);
+  Device::SetVibrator({});
   Log::SetEcho(false);
   Log::SetSinkLimit(HostSettings{}.logLines);
   Log::Clear();

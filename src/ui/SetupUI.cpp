@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* kVolumeKey = "volume";
 constexpr const char* kVibrateKey = "Vibrate";
+constexpr const char* kMarksKey = "marks";
 
 void SetActiveAt(const platform::Node* root, std::string_view path, bool active) {
   if (platform::Node* n = root->Find(path)) n->SetActive(active);
@@ -34,6 +35,21 @@ void SetupUI::Start() {
     });
   UpdateVolume();
   UpdateLanguage();
+  UpdateMarks();
+  UpdateVibrate();
+  if (auto* vibrate = ButtonAt(GetNode(), "btnVibrate"))
+    vibrate->AddListener([self] {
+      if (!platform::Device::CanVibrate()) return;
+      platform::Store::SetInt(kVibrateKey, platform::Store::GetInt(kVibrateKey, 0) == 0 ? 1 : 0);
+      if (self) self->UpdateVibrate();
+      // Switched on: a short buzz says so.
+      if (VibrationOn()) platform::Device::Vibrate(30);
+    });
+  if (auto* marks = ButtonAt(GetNode(), "btnMarks"))
+    marks->AddListener([self] {
+      platform::Store::SetInt(kMarksKey, MarksShown() ? 1 : 0);
+      if (self) self->UpdateMarks();
+    });
   if (auto* language = ButtonAt(GetNode(), "btnLanguage"))
     language->AddListener([self] {
       Language::StaticChangeLanguage(Language::IsChinese() ? platform::SystemLanguage::English
@@ -46,12 +62,27 @@ void SetupUI::UpdateVolume() {
   const int volume = platform::Store::GetInt(kVolumeKey, 0);
   SetActiveAt(GetNode(), "btnSound/Open", volume == 0);
   SetActiveAt(GetNode(), "btnSound/Close", volume == 1);
+  if (auto* sound = ButtonAt(GetNode(), "btnSound"))
+    sound->color = volume == 0 ? SoundOnColor : SoundOffColor;
   ApplyStoredVolume();
 }
 
 void SetupUI::ApplyStoredVolume() {
   const int volume = platform::Store::GetInt(kVolumeKey, 0);
   platform::Device::SetMasterVolume(volume == 0 ? 1.0f : 0.0f);
+}
+
+bool SetupUI::MarksShown() {
+  return platform::Store::GetInt(kMarksKey, 0) == 0;
+}
+
+const char* SetupUI::MarksKey() {
+  return kMarksKey;
+}
+
+void SetupUI::UpdateMarks() {
+  SetActiveAt(GetNode(), "btnMarks/On", MarksShown());
+  SetActiveAt(GetNode(), "btnMarks/Off", !MarksShown());
 }
 
 void SetupUI::UpdateLanguage() {
@@ -61,9 +92,20 @@ void SetupUI::UpdateLanguage() {
 }
 
 void SetupUI::UpdateVibrate() {
-  SetActiveAt(GetNode(), "btnVibrate/Image", platform::Store::GetInt(kVibrateKey, 0) == 0);
+  const bool stored = platform::Store::GetInt(kVibrateKey, 0) == 0;
+  const bool can = platform::Device::CanVibrate();
+  SetActiveAt(GetNode(), "btnVibrate/Image", stored && can);
+  SetActiveAt(GetNode(), "btnVibrate/Off", !stored && can);
+  SetActiveAt(GetNode(), "btnVibrate/Unavailable", !can);
+  if (auto* button = ButtonAt(GetNode(), "btnVibrate")) button->interactable = can;
 }
 
-void SetupUI::Describe(platform::ComponentType<SetupUI>& /*t*/) {}
+bool SetupUI::VibrationOn() {
+  return platform::Store::GetInt(kVibrateKey, 0) == 0 && platform::Device::CanVibrate();
+}
+
+void SetupUI::Describe(platform::ComponentType<SetupUI>& t) {
+  t.Field("SoundOnColor", &SetupUI::SoundOnColor).Field("SoundOffColor", &SetupUI::SoundOffColor);
+}
 
 }  // namespace stilts

@@ -1,14 +1,19 @@
-// The settings panel: sound on/off, Chinese/English, and the stored
-// vibration choice shown read-only.
+// The settings panel: sound on/off (the button's colour tells it too),
+// Chinese/English, vibration on/off where the device can vibrate (greyed and
+// marked unavailable where it cannot), and the cube marks on/off.
 #pragma once
 
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
+#include "platform/math/Color.h"
 
 namespace stilts {
 
 class SetupUI : public platform::Component {
  public:
+  platform::Color SoundOnColor{0.208f, 0.78f, 0.349f, 1};
+  platform::Color SoundOffColor{0.45f, 0.48f, 0.55f, 1};
+
   void UpdateVolume();
   void UpdateLanguage();
   void UpdateVibrate();
@@ -16,6 +21,14 @@ class SetupUI : public platform::Component {
   // does so when it starts; the program does it at start-up too, so a muted
   // game stays muted after a restart without opening the panel.
   static void ApplyStoredVolume();
+  // Whether hits and wins vibrate: the stored "Vibrate" is 0 (on) and the
+  // device can vibrate.
+  static bool VibrationOn();
+  // The marks on the cubes for colour-blind players: stored under "marks",
+  // 0 (or absent) shown, 1 hidden. The box shader reads this every frame.
+  static bool MarksShown();
+  static const char* MarksKey();
+  void UpdateMarks();
 
   void Start() override;
 

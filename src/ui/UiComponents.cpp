@@ -6,8 +6,10 @@
 #include "ui/GameFeedback.h"
 #include "ui/GameUI.h"
 #include "ui/GameoverUI.h"
+#include "ui/Haptics.h"
 #include "ui/LevelProgress.h"
 #include "ui/LevelStars.h"
+#include "ui/LevelTheme.h"
 #include "ui/MissionButton.h"
 #include "ui/PauseMenu.h"
 #include "ui/SelectSkinUI.h"
@@ -33,6 +35,8 @@ void RegisterUiComponents(platform::ComponentRegistry& registry) {
   registry.Register<SetupUI>("SetupUI");
   registry.Register<ButtonBinding>("ButtonBinding");
   registry.Register<MissionButton>("MissionButton");
+  registry.Register<LevelTheme>("LevelTheme");
+  registry.Register<Haptics>("Haptics");
 }
 
 }  // namespace stilts

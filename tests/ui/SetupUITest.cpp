@@ -1,17 +1,21 @@
-// The settings panel: sound, language and the read-only vibration display.
+// The settings panel: sound, language, vibration where the device can, and the cube marks.
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "common/Language.h"
+#include "game/GameEvents.h"
 #include "platform/services/Device.h"
 #include "platform/services/Store.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
 #include "support/Harness.h"
+#include "ui/Haptics.h"
 #include "ui/SetupUI.h"
 
 using namespace platform;
+using stilts::GameEventKind;
 using stilts::Language;
 using stilts::SetupUI;
 using stilts::test::Harness;
@@ -41,7 +45,13 @@ class SetupUITest : public ::testing::Test {
     language->AddComponent<Button>();
     s.CreateNode("txtEnglish", language);
     s.CreateNode("txtChinese", language);
-    s.CreateNode("Image", s.CreateNode("btnVibrate", panel));
+    Node* vibrate = s.CreateNode("btnVibrate", panel);
+    vibrate->AddComponent<Button>();
+    for (const char* child : {"Image", "Off", "Unavailable"}) s.CreateNode(child, vibrate);
+    Node* marks = s.CreateNode("btnMarks", panel);
+    marks->AddComponent<Button>();
+    s.CreateNode("On", marks);
+    s.CreateNode("Off", marks);
     panel->SetActive(false);
     Node* caption = s.CreateNode("Caption");
     label = caption->AddComponent<Text>();
@@ -124,13 +134,24 @@ TEST_F(SetupUITest, LanguageButtonSwitchesAndRewritesLabels) {
   EXPECT_TRUE(Shown("btnLanguage/txtEnglish"));
 }
 
-TEST_F(SetupUITest, VibrationIsShownFromTheStoreOnly) {
+// A vibrating device as a test double: what it was asked to do.
+std::vector<int> g_buzzes;
+bool g_canVibrate = true;
+
+void InstallVibrator(bool can) {
+  g_buzzes.clear();
+  g_canVibrate = can;
+  Device::SetVibrator({[] { return g_canVibrate; }, [](int ms) { g_buzzes.push_back(ms); }});
+}
+
+TEST_F(SetupUITest, VibrateIsASwitchOfTheStoredKeyWhereTheDeviceCanVibrate) {
   struct Case {
     bool stored;
     int value;
-    bool shown;
+    bool on;
   };
   const Case cases[] = {{false, 0, true}, {true, 0, true}, {true, 1, false}, {true, 7, false}};
+  InstallVibrator(true);
   Load();
   Show();
   for (const Case& c : cases) {
@@ -138,10 +159,105 @@ TEST_F(SetupUITest, VibrationIsShownFromTheStoreOnly) {
       Store::SetInt("Vibrate", c.value);
     else
       Store::DeleteKey("Vibrate");
-    panel->Find("btnVibrate/Image")->SetActive(!c.shown);
     setup->UpdateVibrate();
-    EXPECT_EQ(Shown("btnVibrate/Image"), c.shown) << c.value;
+    EXPECT_EQ(Shown("btnVibrate/Image"), c.on) << c.value;
+    EXPECT_EQ(Shown("btnVibrate/Off"), !c.on) << c.value;
+    EXPECT_FALSE(Shown("btnVibrate/Unavailable"));
+    EXPECT_EQ(SetupUI::VibrationOn(), c.on);
   }
+  // Off (7) -> on: stored 0, a short buzz; on -> off: stored 1, no buzz.
+  ASSERT_TRUE(ButtonAt("btnVibrate")->Click());
+  EXPECT_EQ(Store::GetInt("Vibrate"), 0);
+  EXPECT_TRUE(Shown("btnVibrate/Image"));
+  ASSERT_EQ(g_buzzes.size(), 1u);
+  ASSERT_TRUE(ButtonAt("btnVibrate")->Click());
+  EXPECT_EQ(Store::GetInt("Vibrate"), 1);
+  EXPECT_TRUE(Shown("btnVibrate/Off"));
+  EXPECT_EQ(g_buzzes.size(), 1u);
+}
+
+TEST_F(SetupUITest, VibrateIsShownUnavailableWhereTheDeviceCannotVibrate) {
+  Device::SetVibrator({});  // the desktop, headless
+  g_buzzes.clear();
+  Load();
+  Show();
+  for (bool browserWithoutTheCall : {false, true}) {
+    if (browserWithoutTheCall) {
+      InstallVibrator(false);
+      setup->UpdateVibrate();
+    }
+    EXPECT_TRUE(Shown("btnVibrate/Unavailable"));
+    EXPECT_FALSE(Shown("btnVibrate/Image"));
+    EXPECT_FALSE(Shown("btnVibrate/Off"));
+    EXPECT_FALSE(ButtonAt("btnVibrate")->interactable);
+    ButtonAt("btnVibrate")->Click();
+    EXPECT_FALSE(Store::HasKey("Vibrate"));
+    EXPECT_FALSE(SetupUI::VibrationOn());
+    EXPECT_TRUE(g_buzzes.empty());
+  }
+}
+
+TEST_F(SetupUITest, HitsAndWinsVibrateOnlyWhenSwitchedOnAndTheDeviceCan) {
+  struct Case {
+    const char* what;
+    bool can;
+    int stored;  // -1: absent
+    std::vector<GameEventKind> events;
+    std::vector<int> buzzes;
+  };
+  using K = GameEventKind;
+  const Case cases[] = {
+      {"a hit", true, -1, {K::ObstacleHit}, {40}},
+      {"a win", true, 0, {K::Won}, {160}},
+      {"both feet at once", true, 0, {K::ObstacleHit, K::ObstacleHit}, {40}},
+      {"other moments", true, 0, {K::CubePicked, K::PairsLost, K::Fell, K::StepReached}, {}},
+      {"switched off", true, 1, {K::ObstacleHit, K::Won}, {}},
+      {"no device", false, 0, {K::ObstacleHit, K::Won}, {}},
+  };
+  for (const Case& c : cases) {
+    InstallVibrator(c.can);
+    if (c.stored >= 0)
+      Store::SetInt("Vibrate", c.stored);
+    else
+      Store::DeleteKey("Vibrate");
+    Scene& s = h.NewScene("Game");
+    s.CreateNode("Haptics")->AddComponent<stilts::Haptics>();
+    h.Start();
+    h.Step();
+    for (K k : c.events) stilts::GameEvents::Raise(k);
+    EXPECT_EQ(g_buzzes, c.buzzes) << c.what;
+  }
+}
+
+TEST_F(SetupUITest, SoundButtonColourFollowsTheSound) {
+  Load();
+  Show();
+  Button* sound = ButtonAt("btnSound");
+  EXPECT_EQ(sound->color, setup->SoundOnColor);
+  ASSERT_TRUE(sound->Click());
+  EXPECT_EQ(sound->color, setup->SoundOffColor);
+  EXPECT_FALSE(setup->SoundOnColor == setup->SoundOffColor);
+  ASSERT_TRUE(sound->Click());
+  EXPECT_EQ(sound->color, setup->SoundOnColor);
+}
+
+TEST_F(SetupUITest, CubeMarksAreOnByDefaultAndTheirRowSwitchesThem) {
+  EXPECT_TRUE(SetupUI::MarksShown());
+  Load();
+  Show();
+  EXPECT_TRUE(Shown("btnMarks/On"));
+  EXPECT_FALSE(Shown("btnMarks/Off"));
+  ASSERT_TRUE(ButtonAt("btnMarks")->Click());
+  EXPECT_EQ(Store::GetInt(SetupUI::MarksKey()), 1);
+  EXPECT_FALSE(SetupUI::MarksShown());
+  EXPECT_FALSE(Shown("btnMarks/On"));
+  EXPECT_TRUE(Shown("btnMarks/Off"));
+  ASSERT_TRUE(ButtonAt("btnMarks")->Click());
+  EXPECT_EQ(Store::GetInt(SetupUI::MarksKey()), 0);
+  EXPECT_TRUE(SetupUI::MarksShown());
+  // A value no build writes counts as off, not as a crash or a flip.
+  Store::SetInt(SetupUI::MarksKey(), 5);
+  EXPECT_FALSE(SetupUI::MarksShown());
 }
 
 }  // namespace

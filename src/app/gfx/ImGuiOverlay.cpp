@@ -113,6 +113,11 @@ void Icon(ImDrawList* dl, const std::string& icon, Rect r, ImU32 col) {
     dl->AddLine({c.x - s * 0.6f, c.y}, {c.x - s * 0.15f, c.y + s * 0.5f}, col, s * 0.25f);
     dl->AddLine({c.x - s * 0.15f, c.y + s * 0.5f}, {c.x + s * 0.7f, c.y - s * 0.55f}, col,
                 s * 0.25f);
+  } else if (icon == "cross") {
+    dl->AddLine({c.x - s * 0.55f, c.y - s * 0.55f}, {c.x + s * 0.55f, c.y + s * 0.55f}, col,
+                s * 0.25f);
+    dl->AddLine({c.x + s * 0.55f, c.y - s * 0.55f}, {c.x - s * 0.55f, c.y + s * 0.55f}, col,
+                s * 0.25f);
   } else if (icon == "diamond") {
     dl->AddQuadFilled({c.x, c.y - s}, {c.x + s * 0.75f, c.y}, {c.x, c.y + s},
                       {c.x - s * 0.75f, c.y}, col);

@@ -15,6 +15,7 @@
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/MeshShape.h"
 #include "platform/widgets/ParticleEmitter.h"
+#include "ui/SetupUI.h"
 
 namespace stilts::app {
 
@@ -31,40 +32,78 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 iModel;
 layout(location = 6) in mat3 iNormal;
 layout(location = 9) in vec4 iColor;
+layout(location = 10) in float iMark;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vColor;
+out vec3 vLocal;
+out vec3 vFace;
+flat out int vMark;
 void main() {
   vec4 world = iModel * vec4(aPos, 1.0);
   gl_Position = uViewProj * world;
   vNormal = iNormal * aNormal;
   vWorld = world.xyz;
   vColor = iColor;
+  vLocal = aPos;
+  vFace = aNormal;
+  vMark = int(iMark + 0.5);
 }
 )";
 
+// The mark of a box (a ring, a cross, a dot or a bar) is worked out from where
+// the fragment lies on its face of the unit cube, so it needs no texture and
+// keeps its shape at every size and distance.
 const char* kFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
+in vec3 vLocal;
+in vec3 vFace;
+flat in int vMark;
 uniform vec3 uLight;
+uniform vec3 uLightColor;
+uniform vec3 uShade;
 uniform vec3 uFog;
+uniform vec3 uFogRange;
 uniform vec3 uEye;
+uniform int uMarks;
 out vec4 fragColor;
+float Inside(float edge, float aa) {
+  return 1.0 - smoothstep(-aa, aa, edge);
+}
+float MarkOn(vec2 uv) {
+  float aa = max(fwidth(uv.x), fwidth(uv.y)) * 0.75 + 1e-4;
+  float r = length(uv);
+  if (vMark == 1) return Inside(abs(r - 0.26) - 0.07, aa);
+  if (vMark == 2) {
+    float arm = min(abs(uv.x - uv.y), abs(uv.x + uv.y)) * 0.7071 - 0.075;
+    return Inside(max(arm, max(abs(uv.x), abs(uv.y)) - 0.3), aa);
+  }
+  if (vMark == 3) return Inside(r - 0.17, aa);
+  if (vMark == 4) return Inside(max(abs(uv.y) - 0.09, abs(uv.x) - 0.34), aa);
+  return 0.0;
+}
 void main() {
   vec3 n = normalize(vNormal);
+  vec3 base = vColor.rgb;
+  if (uMarks != 0 && vMark != 0) {
+    vec3 f = abs(vFace);
+    vec2 uv = f.x > 0.5 ? vLocal.zy : (f.y > 0.5 ? vLocal.xz : vLocal.xy);
+    base = mix(base, base * 0.45, MarkOn(uv));
+  }
   float d = max(dot(n, -uLight), 0.0);
   float sky = 0.5 + 0.5 * n.y;
-  vec3 c = vColor.rgb * (0.38 + 0.17 * sky + 0.55 * d);
+  vec3 c = base * uLightColor * (uShade.x + uShade.y * sky + uShade.z * d);
   float dist = length(vWorld - uEye);
-  float fog = clamp((dist - 28.0) / 45.0, 0.0, 0.85);
+  float fog = clamp((dist - uFogRange.x) / uFogRange.y, 0.0, uFogRange.z);
   fragColor = vec4(mix(c, uFog, fog), vColor.a);
 }
 )";
 
-// Floats of one instance: model matrix, normal matrix, colour.
-constexpr int kInstanceFloats = 16 + 9 + 4;
+// Floats of one instance: model matrix, normal matrix, colour, mark.
+constexpr int kInstanceFloats = 16 + 9 + 4 + 1;
 constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
 
 unsigned Compile(unsigned kind, const char* src) {
@@ -140,13 +179,14 @@ void NormalMatrix(const Mat4& m, float* out) {
   for (int n = 0; n < 9; ++n) out[n] = r[n] * k;
 }
 
-void PutInstance(std::vector<float>& out, const Mat4& model, Color col) {
+void PutInstance(std::vector<float>& out, const Mat4& model, Color col, float mark = 0) {
   size_t at = out.size();
   out.resize(at + kInstanceFloats);
   float* p = out.data() + at;
   std::copy_n(model.m, 16, p);
   NormalMatrix(model, p + 16);
   p[25] = col.r, p[26] = col.g, p[27] = col.b, p[28] = col.a;
+  p[29] = mark;
 }
 
 // World particles as small spinning boxes that shrink as they die.
@@ -180,6 +220,10 @@ Renderer::Renderer() {
   uLight_ = glGetUniformLocation(program_, "uLight");
   uFog_ = glGetUniformLocation(program_, "uFog");
   uEye_ = glGetUniformLocation(program_, "uEye");
+  uLightColor_ = glGetUniformLocation(program_, "uLightColor");
+  uShade_ = glGetUniformLocation(program_, "uShade");
+  uFogRange_ = glGetUniformLocation(program_, "uFogRange");
+  uMarks_ = glGetUniformLocation(program_, "uMarks");
 
   std::vector<float> v = CubeVertices();
   glGenVertexArrays(1, &vao_);
@@ -195,7 +239,7 @@ Renderer::Renderer() {
                         reinterpret_cast<void*>(3 * sizeof(float)));
   glGenBuffers(1, &instances_);
   glBindBuffer(GL_ARRAY_BUFFER, instances_);
-  for (unsigned loc = 2; loc <= 9; ++loc) {
+  for (unsigned loc = 2; loc <= 10; ++loc) {
     glEnableVertexAttribArray(loc);
     glVertexAttribDivisor(loc, 1);
   }
@@ -225,6 +269,7 @@ void Renderer::PointInstances(size_t first) {
     glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
                           at(16 + static_cast<int>(c) * 3));
   glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, kInstanceStride, at(25));
+  glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, kInstanceStride, at(29));
 }
 
 void Renderer::DrawScene(int width, int height) {
@@ -258,7 +303,7 @@ void Renderer::DrawScene(int width, int height) {
       Color col = m->color;
       bool transparent = m->kind == MeshShape::Kind::Water || col.a < 0.999f;
       if (!transparent) {
-        PutInstance(instanceData_, model, col);
+        PutInstance(instanceData_, model, col, static_cast<float>(m->mark));
         continue;
       }
       if (m->kind == MeshShape::Kind::Water && col.a >= 0.999f) col.a = 0.78f;
@@ -277,9 +322,14 @@ void Renderer::DrawScene(int width, int height) {
   glEnable(GL_DEPTH_TEST);
   glUseProgram(program_);
   glBindVertexArray(vao_);
-  Vec3 light = Vec3{0.35f, -1.0f, 0.45f}.Normalized();
+  Vec3 light = cam->lightDirection.Normalized();
   glUniform3f(uLight_, light.x, light.y, light.z);
-  glUniform3f(uFog_, bg.r, bg.g, bg.b);
+  glUniform3f(uLightColor_, cam->lightColor.r, cam->lightColor.g, cam->lightColor.b);
+  glUniform3f(uShade_, cam->ambient, cam->skyLight, cam->diffuse);
+  const Color fog = cam->Fog();
+  glUniform3f(uFog_, fog.r, fog.g, fog.b);
+  glUniform3f(uFogRange_, cam->fogStart, std::max(cam->fogEnd - cam->fogStart, 1e-3f), cam->fogMax);
+  glUniform1i(uMarks_, SetupUI::MarksShown() ? 1 : 0);
   glUniform3f(uEye_, eye.x, eye.y, eye.z);
   glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, vp.m);
   glBindBuffer(GL_ARRAY_BUFFER, instances_);

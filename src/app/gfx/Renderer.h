@@ -43,6 +43,7 @@ class Renderer {
   void PointInstances(size_t first);
   unsigned program_ = 0, vao_ = 0, vbo_ = 0, instances_ = 0;
   int uViewProj_ = -1, uLight_ = -1, uFog_ = -1, uEye_ = -1;
+  int uLightColor_ = -1, uShade_ = -1, uFogRange_ = -1, uMarks_ = -1;
   // Kept from frame to frame, so drawing does not allocate once warm.
   std::vector<float> instanceData_;
   std::vector<ClearItem> clear_;

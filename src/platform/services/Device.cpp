@@ -10,6 +10,7 @@ namespace {
 struct DeviceState {
   int language = SystemLanguage::English;
   std::atomic<float> volume{1.0f};  // also read by the audio thread
+  Device::Vibrator vibrator;
 };
 DeviceState& State() {
   static DeviceState s;
@@ -57,6 +58,19 @@ float Device::MasterVolume() {
 }
 void Device::SetMasterVolume(float v) {
   State().volume.store(v, std::memory_order_relaxed);
+}
+
+void Device::SetVibrator(Vibrator v) {
+  State().vibrator = v;
+}
+
+bool Device::CanVibrate() {
+  const Vibrator& v = State().vibrator;
+  return v.available && v.vibrate && v.available();
+}
+
+void Device::Vibrate(int milliseconds) {
+  if (milliseconds > 0 && CanVibrate()) State().vibrator.vibrate(milliseconds);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Facts of the device the game runs on: its system language (as the numeric
-// codes of the host's language list) and the master audio volume.
+// codes of the host's language list), the master audio volume and whether it
+// can vibrate (in a phone's browser; never on the desktop or headless).
 #pragma once
 
 #include <string_view>
@@ -30,6 +31,17 @@ class Device {
   // 1 until something sets it; safe to read from the audio thread.
   static float MasterVolume();
   static void SetMasterVolume(float v);
+
+  // Vibration: what the device offers (none until something installs it: the
+  // browser's front end does, tests install a double).
+  struct Vibrator {
+    bool (*available)() = nullptr;
+    void (*vibrate)(int milliseconds) = nullptr;
+  };
+  static void SetVibrator(Vibrator v);
+  static bool CanVibrate();
+  // Does nothing where the device cannot vibrate.
+  static void Vibrate(int milliseconds);
 };
 
 }  // namespace platform

@@ -54,6 +54,20 @@ Mat4 Camera::ViewProjection(float aspect) const {
          Mat4::View(n->Position() + viewOffset, n->Rotation());
 }
 
+Color Camera::Lit(Color base, Vec3 n, float distance) const {
+  n = n.Normalized();
+  const Vec3 l = lightDirection.Normalized();
+  const float d = std::max(-(n.x * l.x + n.y * l.y + n.z * l.z), 0.0f);
+  const float sky = 0.5f + 0.5f * n.y;
+  const float k = ambient + skyLight * sky + diffuse * d;
+  const float span = std::max(fogEnd - fogStart, 1e-3f);
+  const float fog = std::clamp((distance - fogStart) / span, 0.0f, fogMax);
+  const Color f = Fog();
+  auto mix = [fog](float c, float to) { return c + (to - c) * fog; };
+  return {mix(base.r * lightColor.r * k, f.r), mix(base.g * lightColor.g * k, f.g),
+          mix(base.b * lightColor.b * k, f.b), base.a};
+}
+
 bool Camera::WorldToScreen(Vec3 world, float width, float height, Vec2& screen) const {
   const Mat4 vp = ViewProjection(width / std::max(height, 1.0f));
   auto row = [&](int r) {
@@ -69,7 +83,16 @@ void Camera::Describe(ComponentType<Camera>& t) {
   t.Field("fieldOfView", &Camera::fieldOfView)
       .Field("nearClip", &Camera::nearClip)
       .Field("farClip", &Camera::farClip)
-      .Field("background", &Camera::background);
+      .Field("background", &Camera::background)
+      .Field("lightDirection", &Camera::lightDirection)
+      .Field("lightColor", &Camera::lightColor)
+      .Field("ambient", &Camera::ambient)
+      .Field("skyLight", &Camera::skyLight)
+      .Field("diffuse", &Camera::diffuse)
+      .Field("fogColor", &Camera::fogColor)
+      .Field("fogStart", &Camera::fogStart)
+      .Field("fogEnd", &Camera::fogEnd)
+      .Field("fogMax", &Camera::fogMax);
 }
 
 }  // namespace platform

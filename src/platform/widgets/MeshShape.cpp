@@ -29,7 +29,8 @@ void MeshShape::Describe(ComponentType<MeshShape>& t) {
   t.Field("kind", &MeshShape::kind)
       .Field("size", &MeshShape::size)
       .Field("center", &MeshShape::center)
-      .Field("color", &MeshShape::color);
+      .Field("color", &MeshShape::color)
+      .Field("mark", &MeshShape::mark);
 }
 
 }  // namespace platform

@@ -17,7 +17,11 @@ class ComponentType;
 class MeshShape : public Component {
  public:
   enum class Kind { Box, Water };
+  // A shape drawn on every face in a darker shade, so that boxes of different
+  // colours differ by more than their hue.
+  enum class Mark { None, Ring, Cross, Dot, Bar };
   Kind kind = Kind::Box;
+  Mark mark = Mark::None;
   Vec3 size{1, 1, 1};  // local extent
   Vec3 center{};       // local centre of the box
   Color color{0.8f, 0.8f, 0.8f, 1};

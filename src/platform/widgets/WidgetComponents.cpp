@@ -13,6 +13,7 @@ namespace platform {
 
 void RegisterWidgetComponents(ComponentRegistry& r) {
   r.RegisterEnum<MeshShape::Kind>({{"Box", 0}, {"Water", 1}});
+  r.RegisterEnum<MeshShape::Mark>({{"None", 0}, {"Ring", 1}, {"Cross", 2}, {"Dot", 3}, {"Bar", 4}});
   r.RegisterEnum<Text::Align>({{"Left", 0}, {"Center", 1}, {"Right", 2}});
   r.Register<Camera>("Camera");
   r.Register<MeshShape>("MeshShape");
