@@ -165,6 +165,10 @@ FrameInput AutoplayBot::EndScreen(Runtime& rt) {
   if (!restart) return FrameInput{};
   Rect r = restart->ScreenRect();
   Vec2 c{r.x + r.w / 2, r.y + r.h / 2};
+  // Only a button on the screen (the panel may still be on its way in).
+  if (c.x < 0 || c.y < 0 || c.x > static_cast<float>(rt.ScreenWidth()) ||
+      c.y > static_cast<float>(rt.ScreenHeight()))
+    return FrameInput{};
   // Tap, then give the screen time (an interstitial may come first).
   ++tapPhase_;
   if (tapPhase_ == 1) return Press(c);

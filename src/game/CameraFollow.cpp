@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "flow/GameControl.h"
 #include "game/SameBits.h"
 #include "platform/core/Node.h"
 #include "platform/math/Math.h"
 #include "platform/services/Time.h"
+#include "ui/GameUI.h"
 
 namespace stilts {
 
@@ -72,6 +74,48 @@ Quat CameraFollow::TurnOf(float yaw) {
   return turn_;
 }
 
+float CameraFollow::YawGoal() {
+  const GameControl* gc = GameControl::Inst.Get();
+  const bool playing =
+      gc && (gc->gameState == GameState::GAMEING || gc->gameState == GameState::GAME_END_ING);
+  const platform::Node* p = GetNode()->Parent();
+  if (!playing || !p || LookAhead <= 0) return ParentYaw();
+  if (!trackRead_) {
+    // The display has chosen the level by the first frame's end.
+    const GameUI* ui = GameUI::Inst.Get();
+    track_.Build(ui ? ui->ShownLevel() : nullptr, p->Position());
+    trackRead_ = true;
+    segment_ = 0;
+  }
+  if (track_.Empty()) return ParentYaw();
+  const Vec3 at = p->Position();
+  const Vec3 ahead = track_.At(track_.Along(at, segment_) + LookAhead) - Vec3{at.x, 0, at.z};
+  if (ahead.x * ahead.x + ahead.z * ahead.z < 0.25f) return ParentYaw();
+  return YawOf(ahead);
+}
+
+bool CameraFollow::FollowFall(float dt) {
+  const GameControl* gc = GameControl::Inst.Get();
+  const platform::Node* body = Fallen.Get();
+  if (!body || !gc || gc->gameState != GameState::GAME_OVER) return false;
+  platform::Node* n = GetNode();
+  if (!falling_) {
+    falling_ = true;
+    fallOffset_ = n->Position() - body->Position();
+    fallVelocity_ = {};
+  }
+  // Held where the body was when it fell, relative to it: it stays where it was in the picture.
+  const Vec3 goal = body->Position() + fallOffset_;
+  Vec3 p = n->Position();
+  p.x = SmoothDamp(p.x, goal.x, fallVelocity_.x, FallSmoothTime, dt);
+  p.y = SmoothDamp(p.y, goal.y, fallVelocity_.y, FallSmoothTime, dt);
+  p.z = SmoothDamp(p.z, goal.z, fallVelocity_.z, FallSmoothTime, dt);
+  const Vec3 lag = p - goal;
+  if (MaxLag >= 0 && lag.Length() > MaxLag) p = goal + lag.Normalized() * MaxLag;
+  n->SetPosition(p);
+  return true;
+}
+
 void CameraFollow::Snap() {
   _height = HeightScale * (TargetHeight() - _baseHeight);
   _heightVelocity = 0;
@@ -93,6 +137,7 @@ void CameraFollow::LateUpdate() {
   if (!_started) Start();
   const float dt = platform::Time::DeltaTime();
   if (dt <= 0) return;
+  if (FollowFall(dt)) return;
   const float goal = HeightScale * (TargetHeight() - _baseHeight);
   const float before = _height;
   _height = SmoothDamp(_height, goal, _heightVelocity, HeightSmoothTime, dt);
@@ -102,7 +147,7 @@ void CameraFollow::LateUpdate() {
     _heightVelocity = (_height - before) / dt;
   }
   // The heading eases along the short way round from where it is.
-  const float yawGoal = _yaw + DeltaAngle(ParentYaw(), _yaw);
+  const float yawGoal = _yaw + DeltaAngle(YawGoal(), _yaw);
   _yaw = SmoothDamp(_yaw, yawGoal, _yawVelocity, TurnSmoothTime, dt);
   _yaw = std::fmod(_yaw, 360.0f);
   platform::Node* n = GetNode();
@@ -116,7 +161,10 @@ void CameraFollow::Describe(platform::ComponentType<CameraFollow>& t) {
       .Field("HeightScale", &CameraFollow::HeightScale)
       .Field("HeightSmoothTime", &CameraFollow::HeightSmoothTime)
       .Field("TurnSmoothTime", &CameraFollow::TurnSmoothTime)
-      .Field("MaxLag", &CameraFollow::MaxLag);
+      .Field("MaxLag", &CameraFollow::MaxLag)
+      .Field("LookAhead", &CameraFollow::LookAhead)
+      .Field("Fallen", &CameraFollow::Fallen)
+      .Field("FallSmoothTime", &CameraFollow::FallSmoothTime);
 }
 
 }  // namespace stilts

@@ -1,8 +1,11 @@
 // The camera rig's place under the character: it rises and sinks with the
-// character's height and turns with its heading, both eased so that a
-// pick-up, a loss or the start and end of a bend never jerk the view.
+// character's height and turns with the track, both eased so that a pick-up,
+// a loss or the start and end of a bend never jerk the view. In a bend it
+// looks along the curve at the track ahead, not along the character's
+// heading; after a fall it follows the falling body.
 #pragma once
 
+#include "game/TrackLine.h"
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
@@ -25,6 +28,12 @@ class CameraFollow : public platform::Component {
   // The eased height never trails the goal by more than this (scene units), so a
   // tall pick-up or a steep loss keeps the character in the picture.
   float MaxLag = 1;
+  // Units along the track's centre line the view aims at; 0 aims along the heading.
+  float LookAhead = 7;
+  // The body followed once the attempt is lost (the ragdoll's hips), and how
+  // closely (seconds, about).
+  platform::Ref<platform::Node> Fallen;
+  float FallSmoothTime = 0.1f;
 
   void Start() override;
   void LateUpdate() override;
@@ -38,6 +47,8 @@ class CameraFollow : public platform::Component {
   void Snap();
   float TargetHeight() const;
   float ParentYaw() const;
+  float YawGoal();
+  bool FollowFall(float dt);
 
   float _baseHeight = 0;
   float _height = 0;
@@ -53,6 +64,11 @@ class CameraFollow : public platform::Component {
   platform::Quat turn_{};
   bool haveTurn_ = false;
   platform::Quat TurnOf(float yaw);
+  TrackLine track_;
+  bool trackRead_ = false;
+  size_t segment_ = 0;
+  bool falling_ = false;
+  platform::Vec3 fallOffset_{}, fallVelocity_{};
 };
 
 }  // namespace stilts

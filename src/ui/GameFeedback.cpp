@@ -41,10 +41,11 @@ void SetNumber(platform::Text& t, const char* sign, int n) {
 
 void GameFeedback::Awake() {
   floating_.assign(Labels.size(), Floating{});
-  for (auto& l : Labels)
-    if (l) {
+  for (size_t i = 0; i < Labels.size(); ++i)
+    if (auto* l = Labels[i].Get()) {
       PlaceTopLeft(*l);
       l->text.clear();
+      floating_[i].size = l->fontSize;
     }
   if (auto* h = Height.Get()) {
     PlaceTopLeft(*h);
@@ -107,6 +108,17 @@ void GameFeedback::OnGameEvent(const GameEvent& e) {
 
 void GameFeedback::ShowCount(int count, bool gain) {
   if (Labels.empty() || count <= 0) return;
+  if (any_ && last_ < floating_.size()) {
+    Floating& f = floating_[last_];
+    if (f.age >= 0 && f.gain == gain && f.age - f.lastHit < MergeTime) {
+      if (platform::Text* label = Labels[last_].Get()) {
+        f.count += count;
+        f.lastHit = f.age;
+        SetNumber(*label, gain ? "+" : "-", f.count);
+        return;
+      }
+    }
+  }
   const size_t i = next_ % Labels.size();
   next_ = (i + 1) % Labels.size();
   platform::Text* label = Labels[i].Get();
@@ -117,11 +129,18 @@ void GameFeedback::ShowCount(int count, bool gain) {
     Vec3 anchor = right->GetCubeNum() > 0 ? right->GetTop() : right->GetNode()->Position();
     ScreenPoint(anchor, at);
   }
-  floating_[i].from = at + LabelShift;
-  floating_[i].age = 0;
+  Floating& f = floating_[i];
+  f.from = at + LabelShift;
+  f.age = 0;
+  f.lastHit = 0;
+  f.count = count;
+  f.gain = gain;
+  last_ = i;
+  any_ = true;
   SetNumber(*label, gain ? "+" : "-", count);
   label->color = gain ? GainColor : LossColor;
-  label->position = floating_[i].from;
+  label->position = f.from;
+  label->fontSize = f.size * 1.3f;
 }
 
 void GameFeedback::ShowHeight(int height) {
@@ -140,15 +159,19 @@ void GameFeedback::LateUpdate() {
     platform::Text* label = Labels[i].Get();
     if (!label) continue;
     f.age += dt;
-    const float t = LabelTime > 0 ? f.age / LabelTime : 1;
-    if (t >= 1) {
+    // It rises once; counts merged into it keep it up there until they stop.
+    const float since = f.age - f.lastHit;
+    if (LabelTime <= 0 || since >= LabelTime) {
       f.age = -1;
       label->text.clear();
       continue;
     }
+    const float t = std::min(f.age / LabelTime, 1.0f);
     const float rise = 1 - (1 - t) * (1 - t);
     label->position = f.from + Vec2{0, -LabelRise * rise};
-    label->color.a = std::clamp((LabelTime - f.age) / kFadeTime, 0.0f, 1.0f);
+    label->color.a = std::clamp((LabelTime - since) / kFadeTime, 0.0f, 1.0f);
+    const float bump = std::max(0.0f, 1 - since / kBumpTime);
+    label->fontSize = f.size * (1 + 0.3f * bump);
   }
 
   if (platform::Text* h = Height.Get(); h && heightAge_ >= 0) {
@@ -160,7 +183,7 @@ void GameFeedback::LateUpdate() {
       if (heightAge_ >= HeightTime) heightAge_ = -1;
       h->text.clear();
     } else {
-      h->position = at;
+      h->position = at + HeightShift;
       const float bump = std::max(0.0f, 1 - heightAge_ / kBumpTime);
       h->fontSize = heightSize_ * (1 + 0.4f * bump);
       h->color.a = std::clamp((HeightTime - heightAge_) / kFadeTime, 0.0f, 1.0f);
@@ -188,9 +211,11 @@ void GameFeedback::Describe(platform::ComponentType<GameFeedback>& t) {
       .Field("LabelTime", &GameFeedback::LabelTime)
       .Field("LabelRise", &GameFeedback::LabelRise)
       .Field("LabelShift", &GameFeedback::LabelShift)
+      .Field("MergeTime", &GameFeedback::MergeTime)
       .Field("Height", &GameFeedback::Height)
       .Field("Character", &GameFeedback::Character)
       .Field("HeightOffset", &GameFeedback::HeightOffset)
+      .Field("HeightShift", &GameFeedback::HeightShift)
       .Field("HeightTime", &GameFeedback::HeightTime)
       .Field("ShakeTime", &GameFeedback::ShakeTime)
       .Field("ShakeStrength", &GameFeedback::ShakeStrength);

@@ -29,12 +29,16 @@ class GameFeedback : public platform::Component, public GameEventListener {
   std::vector<platform::Ref<platform::Text>> Labels;  // "+N" / "-N", the oldest reused
   platform::Color GainColor{0.3f, 0.9f, 0.35f, 1};
   platform::Color LossColor{1, 0.35f, 0.3f, 1};
-  float LabelTime = 0.9f;                // seconds a label floats
-  float LabelRise = 90;                  // reference pixels it rises by
-  platform::Vec2 LabelShift{70, -20};    // from the right column's top on screen
+  float LabelTime = 0.9f;              // seconds a label floats
+  float LabelRise = 90;                // reference pixels it rises by
+  platform::Vec2 LabelShift{70, -20};  // from the right column's top on screen
+  // A count of the same kind this soon after the last one adds to its label
+  // ("-1" "-1" "-1" reads "-3"), which then stays while more come.
+  float MergeTime = 0.45f;
   platform::Ref<platform::Text> Height;  // the column height over the character
   platform::Ref<platform::Node> Character;
-  platform::Vec3 HeightOffset{0, 2.2f, 0};  // above the character's node
+  platform::Vec3 HeightOffset{0, 2.2f, 0};  // from the character's node
+  platform::Vec2 HeightShift{};             // then on screen, reference pixels
   float HeightTime = 1.2f;                  // seconds it stays after the last change
   float ShakeTime = 0.3f;
   float ShakeStrength = 0.12f;  // world units at the start of a shake
@@ -55,7 +59,11 @@ class GameFeedback : public platform::Component, public GameEventListener {
  private:
   struct Floating {
     platform::Vec2 from{};
-    float age = -1;  // below 0: idle
+    float age = -1;     // below 0: idle
+    float lastHit = 0;  // its age when a count last came in
+    int count = 0;
+    bool gain = false;
+    float size = 0;  // its font size as the content set it
   };
   void ShowCount(int count, bool gain);
   void ShowHeight(int height);
@@ -63,6 +71,8 @@ class GameFeedback : public platform::Component, public GameEventListener {
 
   std::vector<Floating> floating_;
   size_t next_ = 0;
+  size_t last_ = 0;  // the label the last count went to
+  bool any_ = false;
   float heightAge_ = -1;
   float heightSize_ = 0;
   float shakeLeft_ = 0;

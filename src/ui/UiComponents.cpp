@@ -11,11 +11,13 @@
 #include "ui/LevelStars.h"
 #include "ui/LevelTheme.h"
 #include "ui/MissionButton.h"
+#include "ui/PanelEntrance.h"
 #include "ui/PauseMenu.h"
 #include "ui/SelectSkinUI.h"
 #include "ui/SetupUI.h"
 #include "ui/SkinType.h"
 #include "ui/StarRating.h"
+#include "ui/Toast.h"
 #include "ui/TutorialHand.h"
 
 namespace stilts {
@@ -31,6 +33,8 @@ void RegisterUiComponents(platform::ComponentRegistry& registry) {
   registry.Register<StarRating>("StarRating");
   registry.Register<LevelStars>("LevelStars");
   registry.Register<GameoverUI>("GameoverUI");
+  registry.Register<PanelEntrance>("PanelEntrance");
+  registry.Register<Toast>("Toast");
   registry.Register<SelectSkinUI>("SelectSkinUI");
   registry.Register<SetupUI>("SetupUI");
   registry.Register<ButtonBinding>("ButtonBinding");

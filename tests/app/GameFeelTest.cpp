@@ -19,6 +19,7 @@
 #include "platform/widgets/Text.h"
 #include "ui/GameUI.h"
 #include "ui/LevelProgress.h"
+#include "ui/PanelEntrance.h"
 #include "ui/StarRating.h"
 #include "ui/TutorialHand.h"
 
@@ -113,6 +114,11 @@ TEST_F(GameFeel, AFirstWinShowsTheLessonPopsProgressStarsAndConfetti) {
   EXPECT_FALSE(backwards);
   EXPECT_FLOAT_EQ(progress, 1) << "full at the finish";
 
+  // The confetti comes with the panel's entrance, after the win has been seen.
+  auto* entrance = At<PanelEntrance>("Canvas/GameWin");
+  ASSERT_NE(entrance, nullptr);
+  for (int i = 0; i < 600 && !entrance->Shown(); ++i) Frame();
+  ASSERT_TRUE(entrance->Shown());
   for (int i = 0; i < 20; ++i) Frame();
   auto* stars = At<StarRating>("Canvas/GameWin");
   ASSERT_NE(stars, nullptr);

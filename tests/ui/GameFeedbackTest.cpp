@@ -115,6 +115,7 @@ TEST(GameFeedbackTest, TheHeightShowsOverTheCharacterWhileItChangesThenGoes) {
 
 TEST(GameFeedbackTest, LossesFloatInTheLossColourAndLabelsAreReusedOldestFirst) {
   FeedbackScene s;
+  s.fb->MergeTime = 0;  // each loss a label of its own
   for (int i = 1; i <= 4; ++i) {
     FeedbackScene::Raise(GameEventKind::PairsLost, i, 5 - i);
     s.f.h.Step();
@@ -128,6 +129,59 @@ TEST(GameFeedbackTest, LossesFloatInTheLossColourAndLabelsAreReusedOldestFirst) 
   // Nothing to show for nothing lost.
   FeedbackScene::Raise(GameEventKind::PairsLost, 0, 1);
   EXPECT_EQ(s.fb->NextLabel(), 1u);
+}
+
+// Counts of one kind in quick succession read as one number, not "-1-1-1".
+TEST(GameFeedbackTest, CountsInQuickSuccessionMergeIntoOneLabel) {
+  using K = GameEventKind;
+  struct Hit {
+    K kind;
+    int count;
+    float after;  // seconds after the one before
+  };
+  struct Case {
+    const char* name;
+    std::vector<Hit> hits;
+    std::vector<std::string> shown;  // the labels' texts after the last hit, in label order
+  };
+  const std::vector<Case> cases = {
+      {"two losses close together",
+       {{K::PairsLost, 1, 0}, {K::PairsLost, 2, 0.1f}},
+       {"-3", "", ""}},
+      {"a loss, then a gain", {{K::PairsLost, 1, 0}, {K::PairsPicked, 2, 0.1f}}, {"-1", "+2", ""}},
+      {"two losses apart", {{K::PairsLost, 1, 0}, {K::PairsLost, 1, 0.5f}}, {"-1", "-1", ""}},
+      // A finish staircase: one step a fifth of a second, for longer than a label lives.
+      {"a staircase",
+       {{K::PairsLost, 1, 0},
+        {K::PairsLost, 1, 0.2f},
+        {K::PairsLost, 1, 0.2f},
+        {K::PairsLost, 1, 0.2f},
+        {K::PairsLost, 1, 0.2f},
+        {K::PairsLost, 1, 0.2f}},
+       {"-6", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FeedbackScene s;
+    s.fb->MergeTime = 0.3f;
+    for (const Hit& hit : c.hits) {
+      if (hit.after > 0) s.f.h.StepSeconds(hit.after);
+      FeedbackScene::Raise(hit.kind, hit.count, 3);
+    }
+    s.f.h.Step();
+    for (size_t i = 0; i < c.shown.size(); ++i) EXPECT_EQ(s.labels[i]->text, c.shown[i]) << i;
+  }
+  // A merged label stays until the counts stop, then goes as any label does.
+  FeedbackScene s;
+  s.fb->MergeTime = 0.3f;
+  for (int i = 0; i < 8; ++i) {
+    FeedbackScene::Raise(K::PairsLost, 1, 3);
+    s.f.h.StepSeconds(0.2f);
+  }
+  EXPECT_EQ(s.labels[0]->text, "-8") << "1.6 s, twice a label's time";
+  EXPECT_GT(s.labels[0]->color.a, 0.9f);
+  s.f.h.StepSeconds(s.fb->LabelTime + 0.05f);
+  EXPECT_TRUE(s.labels[0]->text.empty());
 }
 
 TEST(GameFeedbackTest, AnObstacleShakesTheViewBrieflyWithoutMovingTheCamera) {

@@ -255,9 +255,21 @@ void ImGuiOverlay::DrawWidget(const Widget& w, ImDrawList* dl) {
       if (t->align == Text::Align::Center) x = r.x + (r.w - ext.x) / 2;
       if (t->align == Text::Align::Right) x = r.x + r.w - ext.x;
       float y = r.y + (r.h - ext.y) / 2;
-      // A soft shadow keeps light labels readable on the sky.
-      dl->AddText(font_, size, {x + size * 0.06f, y + size * 0.06f},
-                  Col({0, 0, 0, 0.353f}, std::clamp(t->color.a, 0.0f, 1.0f)), t->text.c_str());
+      const float alpha = std::clamp(t->color.a, 0.0f, 1.0f);
+      if (t->outline.a > 0) {
+        // Eight copies round the glyphs make a ring that reads on any colour.
+        const float d = std::max(1.0f, size * t->outlineWidth);
+        const ImU32 ring = Col(t->outline, alpha);
+        for (int k = 0; k < 8; ++k) {
+          const float a = static_cast<float>(k) * 0.785398f;
+          dl->AddText(font_, size, {x + d * std::cos(a), y + d * std::sin(a)}, ring,
+                      t->text.c_str());
+        }
+      } else {
+        // A soft shadow keeps light labels readable on the sky.
+        dl->AddText(font_, size, {x + size * 0.06f, y + size * 0.06f},
+                    Col({0, 0, 0, 0.353f}, alpha), t->text.c_str());
+      }
       dl->AddText(font_, size, {x, y}, Col(t->color), t->text.c_str());
       return;
     }

@@ -9,7 +9,9 @@ void Text::Describe(ComponentType<Text>& t) {
   t.Field("text", &Text::text)
       .Field("fontSize", &Text::fontSize)
       .Field("color", &Text::color)
-      .Field("align", &Text::align);
+      .Field("align", &Text::align)
+      .Field("outline", &Text::outline)
+      .Field("outlineWidth", &Text::outlineWidth);
 }
 
 }  // namespace platform

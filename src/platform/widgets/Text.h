@@ -18,6 +18,10 @@ class Text : public Widget {
   float fontSize = 28;
   Color color{1, 1, 1, 1};
   Align align = Align::Center;
+  // A ring drawn round each glyph, for labels over a busy or same-coloured
+  // scene; an alpha of 0 draws none (a soft shadow then).
+  Color outline{0, 0, 0, 0};
+  float outlineWidth = 0.08f;  // a fraction of the font size
 
   Text() { look_ = Look::Text; }
 
