@@ -227,8 +227,9 @@ void TutorialHand::Place(float x, float scale, float alpha) {
 
 void TutorialHand::Update() {
   if (phase_ == Phase::Gone) return;
-  const float dt = platform::Time::DeltaTime();
-  const float realDt = platform::Time::UnscaledDeltaTime();
+  // The hand moves in real time: it keeps showing the drag while the game is slowed.
+  const float realDt = platform::Time::TimeScale() > 0 ? platform::Time::UnscaledDeltaTime() : 0;
+  const float dt = realDt;
   clock_ += dt;
   GameControl* gc = GameControl::Inst.Get();
   const bool over =

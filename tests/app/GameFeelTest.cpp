@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "flow/GameControl.h"
 #include "platform/core/Node.h"
 #include "platform/services/Store.h"
+#include "platform/services/Time.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/ParticleEmitter.h"
 #include "platform/widgets/Text.h"
@@ -128,6 +130,28 @@ TEST_F(GameFeel, AFirstWinShowsTheLessonPopsProgressStarsAndConfetti) {
   ASSERT_NE(confetti, nullptr);
   EXPECT_GT(confetti->LiveCount(), 0);
   EXPECT_EQ(confetti->space, platform::ParticleEmitter::Space::Screen);
+}
+
+// A first run is slowed before the first wall until the player drags: one
+// who only taps to start is slowed, and the run still ends, at full speed.
+TEST_F(GameFeel, AFirstRunThatNeverDragsIsSlowedAndStillEnds) {
+  Start(1);
+  platform::FrameInput tap;
+  tap.pointer = {270, 750};
+  tap.pointerDown = tap.pointerHeld = true;
+  Frame(tap);
+  tap.pointerDown = tap.pointerHeld = false;
+  tap.pointerUp = true;
+  Frame(tap);
+  float slowest = 1;
+  while (!session_->AttemptEnded() && session_->Frames() < 60 * 60) {
+    Frame();
+    slowest = std::min(slowest, platform::Time::TimeScale());
+  }
+  ASSERT_TRUE(session_->AttemptEnded()) << "a blind run ends";
+  EXPECT_LT(slowest, 0.5f) << "slowed before the wall";
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(platform::Time::TimeScale(), 1);
 }
 
 TEST_F(GameFeel, ALaterLevelHasNoLessonAndALossNoStars) {
