@@ -110,6 +110,44 @@ Json WithSpots(Json&& node, const Spots& spots) {
   return std::move(node);
 }
 
+float StackLength(const TrackPiece& p) {
+  return kStackMargin * 2 + kPairPitch * static_cast<float>(p.count);
+}
+
+// How far a piece that keeps the heading carries the centre line.
+float StraightLength(const TrackPiece& p) {
+  switch (p.kind) {
+    case PieceKind::Road:
+    case PieceKind::Water:
+      return p.length;
+    case PieceKind::Stack:
+      return StackLength(p);
+    case PieceKind::Wall:
+      return kWallPiece;
+    case PieceKind::Finish:
+      return TrackGenerator::kStepDepth * static_cast<float>(p.count);
+    case PieceKind::Turn:
+      break;
+  }
+  return 0;
+}
+
+// The ground a piece covers, seen from above (x, z): every heading is a
+// quarter turn from the first, so each piece is an axis-aligned rectangle.
+struct Footprint {
+  float x0, z0, x1, z1;
+  int line;  // 0: the run-up before the first piece
+};
+
+// Pieces that meet at an edge share a side exactly, up to rounding; only
+// overlaps deeper than this count.
+constexpr float kOverlapSlack = 0.05f;
+
+bool Overlap(const Footprint& a, const Footprint& b) {
+  return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > kOverlapSlack &&
+         std::min(a.z1, b.z1) - std::max(a.z0, b.z0) > kOverlapSlack;
+}
+
 class Layout {
  public:
   explicit Layout(Sink out) : out_(std::move(out)) {}
@@ -179,7 +217,7 @@ class Layout {
   }
 
   void Stack(const TrackPiece& p) {
-    float len = kStackMargin * 2 + kPairPitch * static_cast<float>(p.count);
+    float len = StackLength(p);
     Json group = Node("Stack", 0, v_);
     float lat = p.wide ? TrackGenerator::kWideHalfSpacing : TrackGenerator::kNarrowHalfSpacing;
     spots_.Clear();
@@ -323,6 +361,69 @@ class Layout {
 
 }  // namespace
 
+void TrackGenerator::CheckLayout(const TrackLevel& level, const std::string& shownAs) {
+  // The centre line walked as the layout lays it: where it is, which way it
+  // faces (quarter turns, counted exactly), and how far along the straight.
+  const float r = kTurnRadius, w = kRoadHalfWidth;
+  float ox = 0, oz = 0, v = 0;
+  int quarter = 0;  // 0: +z, 1: +x, 2: -z, 3: -x (a right turn adds one)
+  auto forward = [&](int q, float& fx, float& fz) {
+    static const float kX[] = {0, 1, 0, -1}, kZ[] = {1, 0, -1, 0};
+    fx = kX[q];
+    fz = kZ[q];
+  };
+  // The rectangle of u in [u0, u1] across and v in [v0, v1] along the line.
+  auto rect = [&](float u0, float u1, float v0, float v1, int line) {
+    float fx, fz, rx, rz;
+    forward(quarter, fx, fz);
+    forward((quarter + 1) % 4, rx, rz);
+    Footprint f{0, 0, 0, 0, line};
+    bool first = true;
+    for (float u : {u0, u1})
+      for (float vv : {v0, v1}) {
+        const float x = ox + rx * u + fx * vv, z = oz + rz * u + fz * vv;
+        f.x0 = first ? x : std::min(f.x0, x);
+        f.x1 = first ? x : std::max(f.x1, x);
+        f.z0 = first ? z : std::min(f.z0, z);
+        f.z1 = first ? z : std::max(f.z1, z);
+        first = false;
+      }
+    return f;
+  };
+  std::vector<Footprint> laid;
+  laid.reserve(level.pieces.size() + 1);
+  laid.push_back(rect(-w, w, -kStartPad, 0, 0));
+  for (const TrackPiece& p : level.pieces) {
+    Footprint f{};
+    if (p.kind == PieceKind::Turn) {
+      const float s = p.right ? 1.0f : -1.0f;
+      f = p.right ? rect(-w, r, v, v + r + w, p.line) : rect(-r, w, v, v + r + w, p.line);
+      float fx, fz, rx, rz;
+      forward(quarter, fx, fz);
+      forward((quarter + 1) % 4, rx, rz);
+      ox += rx * s * r + fx * (v + r);
+      oz += rz * s * r + fz * (v + r);
+      quarter = (quarter + (p.right ? 1 : 3)) % 4;
+      v = 0;
+    } else {
+      const float len = StraightLength(p);
+      f = rect(-w, w, v, v + len, p.line);
+      v += len;
+    }
+    for (const Footprint& earlier : laid) {
+      if (!Overlap(f, earlier)) continue;
+      const std::string what =
+          earlier.line ? "the piece of line " + std::to_string(earlier.line) : "the run-up";
+      throw platform::Error(
+          shownAs + ":" + std::to_string(p.line) + ": " + TrackLevel::KindName(p.kind) +
+          ": the track runs over itself here, onto " + what + " (a turn's corner takes " +
+          std::to_string(static_cast<int>(std::ceil(r + w))) +
+          " units each way; lay more road between turns so that no two pieces share ground)");
+    }
+    laid.push_back(f);
+  }
+}
+
 Json TrackGenerator::Expand(const TrackLevel& level) {
   Json out = Json::array();
   Layout([&out](Json&& node, const Spots& spots) {
@@ -348,6 +449,7 @@ const TrackLevel& ParsedFile(const std::filesystem::path& file, const std::strin
   if (!entry.parsed || entry.text != text) {
     entry.parsed = false;
     entry.level = TrackLevel::Parse(text, shownAs);
+    TrackGenerator::CheckLayout(entry.level, shownAs);
     entry.text = std::move(text);
     entry.parsed = true;
   }

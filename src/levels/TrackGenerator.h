@@ -27,6 +27,9 @@ class TrackGenerator {
 
   // Registers the "Track" generator with the scene files (again at each host start).
   static void Register();
+  // Throws platform::Error "<shownAs>:<line>: ..." at the first piece that
+  // lies on ground an earlier piece (or the run-up) already covers.
+  static void CheckLayout(const TrackLevel& level, const std::string& shownAs);
   // Node descriptions (a JSON list) of the level, laid from the origin along +z.
   static nlohmann::json Expand(const TrackLevel& level);
   // The expansion of a level file (its parse is kept while the text is unchanged).

@@ -81,6 +81,24 @@ const char* TrackLevel::ColorName(ColorTags c) {
   }
 }
 
+const char* TrackLevel::KindName(PieceKind k) {
+  switch (k) {
+    case PieceKind::Road:
+      return "road";
+    case PieceKind::Stack:
+      return "stack";
+    case PieceKind::Wall:
+      return "wall";
+    case PieceKind::Water:
+      return "water";
+    case PieceKind::Turn:
+      return "turn";
+    case PieceKind::Finish:
+      return "finish";
+  }
+  return "road";
+}
+
 const char* TrackLevel::LaneName(Lane l) {
   switch (l) {
     case Lane::Middle:

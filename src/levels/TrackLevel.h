@@ -50,6 +50,8 @@ class TrackLevel {
   static TrackLevel Load(const std::filesystem::path& file, const std::string& shownAs);
 
   static const char* ColorName(ColorTags c);
+  // The word that starts the piece's line ("road", "turn", ...).
+  static const char* KindName(PieceKind k);
   static const char* LaneName(Lane l);
 };
 

@@ -183,6 +183,52 @@ TEST(TrackGenerator, TurnsHandTheirZoneTheNewHeadingAndCarryOnFromTheEndPoint) {
   }
 }
 
+// Layouts that come back over their own ground are refused at the piece that
+// does it; ones that only pass close by (a U-turn, a zigzag) are not.
+TEST(TrackGenerator, ALayoutThatRunsOverItselfIsRefusedAtTheLineWhereItDoes) {
+  auto repeat = [](const std::string& lines, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += lines;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* expected;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"a U-turn back alongside", "road 4\nturn right\nturn right\nroad 30\nfinish 3\n", ""},
+      {"turns that meet edge to edge", "turn left\nturn right\nturn right\nturn left\nfinish 3\n",
+       ""},
+      {"a zigzag", repeat("road 1\nturn right\nroad 1\nturn left\n", 40) + "finish 3\n", ""},
+      {"a square back onto the run-up",
+       "turn right\nturn right\nturn right\nturn right\nfinish 3\n",
+       "t.track:4: turn: the track runs over itself here, onto the run-up"},
+      {"999 right turns", repeat("turn right\n", 999) + "finish 3\n",
+       "t.track:4: turn: the track runs over itself"},
+      {"a spiral across its first road",
+       "road 10\nturn right\nroad 2\nturn right\nroad 2\nturn right\nroad 6\nstack yellow 2\n"
+       "finish 3\n",
+       "t.track:7: road: the track runs over itself here, onto the piece of line 1"},
+      {"finish steps on an earlier road",
+       "road 10\nturn right\nturn right\nroad 1\nturn right\nfinish 20\n",
+       "t.track:6: finish: the track runs over itself here, onto the piece of line 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TrackLevel level = TrackLevel::Parse(c.text, "t.track");
+    try {
+      TrackGenerator::CheckLayout(level, "t.track");
+      EXPECT_STREQ(c.expected, "") << "accepted";
+    } catch (const platform::Error& e) {
+      EXPECT_NE(*c.expected, '\0') << e.what();
+      if (*c.expected) {
+        EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
+      }
+    }
+  }
+}
+
 // A subtree as text: names, placements, activity and component types, in order.
 void Dump(const platform::Node& n, std::string& out, int depth = 0) {
   char buf[160];
