@@ -10,11 +10,13 @@
 #include <string>
 
 #include "app/AutoplayBot.h"
+#include "app/BackAction.h"
 #include "app/GameSession.h"
 #include "app/InputScript.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/WavFile.h"
 #include "platform/services/Error.h"
+#include "platform/services/Input.h"
 #include "platform/services/OutputFile.h"
 #include "platform/services/Store.h"
 
@@ -127,6 +129,11 @@ std::vector<RunResult> HeadlessRunner::PlaySession(const Options& options, const
       in.pointer = last.pointer;
     }
     last = in;
+    // Back as the window takes it: a scripted Escape closes, leaves an end
+    // panel, or (pressed twice on the bare game screen) ends the run.
+    if (in.keyDown[static_cast<size_t>(platform::Key::Escape)] &&
+        BackAction::Apply(session.Rt()) == BackAction::Result::Quit)
+      break;
     // The last attempt ends the run once its result is known: the scene that
     // would follow it is not built.
     session.Rt().HoldLoads(session.AttemptEnded() && session.Played().size() + 1 >= attempts);

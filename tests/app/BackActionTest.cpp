@@ -3,10 +3,13 @@
 // screen, and there only when pressed twice in a short while.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/BackAction.h"
 #include "app/GameSession.h"
+#include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "common/Language.h"
 #include "flow/GameControl.h"
@@ -126,6 +129,37 @@ TEST(BackAction, OnAnEndPanelItPaysTheRewardAndGoesOn) {
     EXPECT_EQ(s->Rt().SceneLoadCount(), loads + 1) << "the next attempt";
     EXPECT_EQ(GameUI::GetCoin(), coins + reward) << "the reward is kept";
     EXPECT_EQ(GameUI::GetLevel(), win ? 4 : 3);
+  }
+}
+
+// A headless script's Escape is Back as the window takes it.
+TEST(BackAction, AScriptedRunEndsOnTwoBacksInQuickSuccessionOnly) {
+  struct Case {
+    const char* script;
+    bool quits;
+  };
+  const Case cases[] = {
+      {"1 tap 270 750\n100 key Escape\n130 key Escape\n", true},
+      {"1 tap 270 750\n100 key Escape\n300 key Escape\n", false},  // more than 2 s apart
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    stilts::test::ScratchDir dir;
+    const std::filesystem::path script = dir.Path() / "back.txt";
+    std::ofstream(script) << c.script;
+    Options o;
+    o.headless = true;
+    o.echoLog = false;
+    o.lang = "en";
+    o.level = 3;
+    o.dataDir = (dir.Path() / "data").string();
+    o.inputFile = script.string();
+    o.frames = 400;
+    const RunResult r = HeadlessRunner::Play(o);
+    if (c.quits)
+      EXPECT_EQ(r.frames, 129) << r.Line();
+    else
+      EXPECT_EQ(r.frames, 400) << r.Line();
   }
 }
 
