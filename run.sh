@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+# Bullet's static libraries, so that the headless program starts without the
+# dynamic loader; without them it links the shared ones.
+./scripts/static-bullet.sh >/dev/null || echo "(the headless program links Bullet's shared libraries)" >&2
 if [ "${1:-}" = "--web" ]; then
   SITE=$(web/build.sh | tail -1)
   echo "Open the address below in a browser (a phone's: forward the port); Ctrl-C stops."

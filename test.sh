@@ -8,6 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+# Bullet's static libraries, so that the headless program starts without the
+# dynamic loader; without them it links the shared ones.
+./scripts/static-bullet.sh >/dev/null || echo "(the headless program links Bullet's shared libraries)" >&2
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 echo "== build and test"

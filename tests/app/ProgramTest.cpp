@@ -1,5 +1,6 @@
 // The built program itself: screenshots through the offscreen video driver,
 // the result line, and the exit code of a damaged game.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,13 +259,29 @@ namespace {
 
 // A headless run without a picture links no window, OpenGL or sound library,
 // so none is loaded; a picture still works through the window program.
+// Whether an ELF program names a dynamic loader (a static one loads no library).
+bool LinkedDynamically(const fs::path& program) {
+  std::ifstream in(program, std::ios::binary);
+  Elf64_Ehdr eh{};
+  in.read(reinterpret_cast<char*>(&eh), sizeof eh);
+  for (int i = 0; in && i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph{};
+    in.seekg(static_cast<std::streamoff>(eh.e_phoff + static_cast<uint64_t>(i) * eh.e_phentsize));
+    in.read(reinterpret_cast<char*>(&ph), sizeof ph);
+    if (in && ph.p_type == PT_INTERP) return true;
+  }
+  return false;
+}
+
 TEST_F(ProgramTest, AHeadlessRunLoadsNoWindowOrSoundLibrary) {
-  // The loader lists what it would load and runs nothing (as ldd does).
-  Outcome libs = Stilts("--headless --autoplay", "LD_TRACE_LOADED_OBJECTS=1");
-  ASSERT_EQ(libs.code, 0) << libs.err;
-  ASSERT_NE(libs.out.find("libc.so"), std::string::npos) << libs.out;
-  for (const char* lib : {"SDL", "libGL", "EGL", "epoxy", "X11", "wayland", "pulse", "asound"})
-    EXPECT_EQ(libs.out.find(lib), std::string::npos) << lib << " in\n" << libs.out;
+  if (LinkedDynamically(Program())) {
+    // The loader lists what it would load and runs nothing (as ldd does).
+    Outcome libs = Stilts("--headless --autoplay", "LD_TRACE_LOADED_OBJECTS=1");
+    ASSERT_EQ(libs.code, 0) << libs.err;
+    ASSERT_NE(libs.out.find("libc.so"), std::string::npos) << libs.out;
+    for (const char* lib : {"SDL", "libGL", "EGL", "epoxy", "X11", "wayland", "pulse", "asound"})
+      EXPECT_EQ(libs.out.find(lib), std::string::npos) << lib << " in\n" << libs.out;
+  }  // else linked statically (scripts/static-bullet.sh): it loads no library at all
   Outcome run = Stilts("--headless --autoplay --level 1 " + Data("a"));
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(LastLine(run.out).rfind("result: win level=1", 0), 0u) << run.out;

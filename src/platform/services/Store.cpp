@@ -202,8 +202,8 @@ bool& Background() {
 }
 
 // The writer's news, taken in on the game thread: failures logged, the hook called.
-void Poll() {
 #ifdef STILTS_STORE_THREAD
+void Poll() {
   Writer::Report r;
   if (!TheWriter().Poll(r)) return;
   StoreState& s = S();
@@ -213,8 +213,8 @@ void Poll() {
   } else {
     SaveFailed(r.why);
   }
-#endif
 }
+#endif
 
 // A change to the values: written now, at the end of the batch, or at the next commit.
 void Changed() {
