@@ -1,9 +1,9 @@
 # The browser program: the same main and window front end as the desktop,
 # compiled to WebAssembly, with content/ and a subset of the CJK font packed
-# into its file system. The page (web/index.html) and the files it loads go
-# to ${CMAKE_BINARY_DIR}/site, which any static file server can serve.
-set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
-file(MAKE_DIRECTORY ${WEB_SITE})
+# into its file system. The program's files go to ${CMAKE_BINARY_DIR}/program;
+# web/publish.js (run by web/build.sh) makes the site from them.
+set(WEB_PROGRAM ${CMAKE_BINARY_DIR}/program)
+file(MAKE_DIRECTORY ${WEB_PROGRAM})
 
 # Only the glyphs the game can show: every character of the sources and the
 # content (ASCII comes with them), cut out of the desktop's CJK font.
@@ -27,7 +27,7 @@ file(GLOB APP_GFX_SOURCES CONFIGURE_DEPENDS src/app/gfx/*.cpp)
 add_executable(stilts src/app/main.cpp ${APP_GFX_SOURCES})
 add_dependencies(stilts stilts_web_font)
 target_link_libraries(stilts PRIVATE stilts_app_core stilts_web_sdl2 stilts_web_imgui stilts_web_stb)
-set_target_properties(stilts PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE}
+set_target_properties(stilts PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_PROGRAM}
   LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/storage.js;${WEB_FONT};${WEB_CONTENT_FILES}")
 target_link_options(stilts PRIVATE
   -sENVIRONMENT=web
@@ -39,4 +39,3 @@ target_link_options(stilts PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${WEB_FONT}@/fonts/stilts-ui.ttf")
 
-configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${WEB_SITE}/index.html COPYONLY)

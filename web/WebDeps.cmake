@@ -7,6 +7,24 @@ if(NOT EXISTS "${STILTS_WEB_DEPS}/MANIFEST")
                       "'${STILTS_WEB_DEPS}'")
 endif()
 
+# How the game's own code is optimised (web/bench.sh compares the choices:
+# the smallest within 5% of the fastest frame is the default) and which
+# WebAssembly features it may use beyond the first version (every browser
+# with WebGL 2 runs them: saturating float-to-int, bulk memory, sign extension).
+set(STILTS_WEB_OPT "-O3" CACHE STRING "Optimisation level of the browser build")
+option(STILTS_WEB_LTO "Link-time optimisation of the browser build" OFF)
+set(STILTS_WEB_FEATURES "-mnontrapping-fptoint;-mbulk-memory;-msign-ext" CACHE STRING
+    "WebAssembly features the browser build uses")
+set(CMAKE_CXX_FLAGS_RELEASE "${STILTS_WEB_OPT} -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "${STILTS_WEB_OPT} -DNDEBUG")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "${STILTS_WEB_OPT}")
+add_compile_options(${STILTS_WEB_FEATURES})
+add_link_options(${STILTS_WEB_FEATURES})
+if(STILTS_WEB_LTO)
+  add_compile_options(-flto)
+  add_link_options(-flto)
+endif()
+
 # Exceptions as WebAssembly exceptions, on every compile and the link.
 add_compile_options(-fwasm-exceptions)
 # The coroutine types come from std::experimental here (see core/Routine.h).

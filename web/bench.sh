@@ -2,9 +2,20 @@
 # The game frame as WebAssembly under node against the native build, side by
 # side on this machine: the same Google Benchmark program (bench/GameBench.cpp)
 # built both ways, Release. Figures go to bench/README.md by hand.
-#   web/bench.sh [FILTER]   default: the frame benchmark of the largest level
+#   web/bench.sh [FILTER]             the browser build's own flags; default
+#                                     FILTER: the frame benchmark of the largest level
+#   web/bench.sh --compare [FILTER]   also -Oz, -Os and -O3, each with and without
+#                                     link-time optimisation: the page's wasm size
+#                                     (raw and brotli) and the frame of each, and
+#                                     which one the rule picks: the smallest
+#                                     (brotli) within 5% of the fastest frame
 set -euo pipefail
 cd "$(dirname "$0")/.."
+COMPARE=0
+if [ "${1:-}" = "--compare" ]; then
+  COMPARE=1
+  shift
+fi
 FILTER=${1:-BM_FrameVsPhysicsStep/interleaved:0}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 export NODE_PATH=/usr/share/nodejs
@@ -13,15 +24,71 @@ DEPS=${DIRS[0]}
 BENCH=${DIRS[${#DIRS[@]}-1]}
 LAUNCHER=()
 command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-emcmake cmake -S . -B build-web-bench -DCMAKE_BUILD_TYPE=Release -DSTILTS_WEB_DEPS="$DEPS" \
-  -DSTILTS_WEB_BENCHMARK="$BENCH" "${LAUNCHER[@]}" >/dev/null
-cmake --build build-web-bench -j"$JOBS" --target bench_stilts >/dev/null
+ARGS=(--benchmark_filter="$FILTER" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+export STILTS_CONTENT_DIR=$PWD/content
+
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSTILTS_BUILD_TESTS=OFF "${LAUNCHER[@]}" >/dev/null
 cmake --build build-bench -j"$JOBS" --target bench_stilts >/dev/null
-ARGS=(--benchmark_filter="$FILTER" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
-export STILTS_CONTENT_DIR=$PWD/content
-echo "== native"
-build-bench/bench/bench_stilts "${ARGS[@]}"
-echo "== WebAssembly under node $(node --version)"
-# node's own fetch breaks this emscripten's loader.
-node --no-experimental-fetch build-web-bench/bench/bench_stilts.js "${ARGS[@]}"
+
+# Builds one variant (DIR [OPT LTO]; none: the build's defaults): the
+# benchmark and the page's program.
+build_variant() {
+  local flags=()
+  [ -n "${2:-}" ] && flags=(-DSTILTS_WEB_OPT="$2" -DSTILTS_WEB_LTO="$3")
+  emcmake cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release -DSTILTS_WEB_DEPS="$DEPS" \
+    -DSTILTS_WEB_BENCHMARK="$BENCH" "${flags[@]}" "${LAUNCHER[@]}" >/dev/null
+  cmake --build "$1" -j"$JOBS" --target bench_stilts stilts >/dev/null
+}
+# The median real time of the filter's first benchmark, in microseconds.
+median_us() {
+  node --no-experimental-fetch "$1/bench/bench_stilts.js" "${ARGS[@]}" --benchmark_format=json |
+    node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>{const b=JSON.parse(t).benchmarks
+      .find(x=>x.aggregate_name==="median");const k={ns:1e-3,us:1,ms:1e3}[b.time_unit];
+      console.log((b.real_time*k).toFixed(2))})'
+}
+
+if [ $COMPARE -eq 0 ]; then
+  build_variant build-web-bench
+  echo "== native"
+  build-bench/bench/bench_stilts "${ARGS[@]}"
+  echo "== WebAssembly under node $(node --version)"
+  # node's own fetch breaks this emscripten's loader.
+  node --no-experimental-fetch build-web-bench/bench/bench_stilts.js "${ARGS[@]}"
+  exit 0
+fi
+
+NATIVE=$(build-bench/bench/bench_stilts "${ARGS[@]}" --benchmark_format=json |
+  node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>{const b=JSON.parse(t).benchmarks
+    .find(x=>x.aggregate_name==="median");const k={ns:1e-3,us:1,ms:1e3}[b.time_unit];
+    console.log((b.real_time*k).toFixed(2))})')
+echo "native frame: $NATIVE us ($FILTER, median of 5)"
+ROWS=()
+for opt in -O3 -Os -Oz; do
+  for lto in OFF ON; do
+    dir=build-web-bench${opt}-lto${lto}
+    echo "building $opt LTO $lto in $dir" >&2
+    build_variant "$dir" "$opt" "$lto"
+    wasm=$dir/program/stilts.wasm
+    raw=$(stat -c %s "$wasm")
+    br=$(node -e 'const z=require("zlib");const b=require("fs").readFileSync(process.argv[1]);
+      console.log(z.brotliCompressSync(b,{params:{[z.constants.BROTLI_PARAM_QUALITY]:11,
+      [z.constants.BROTLI_PARAM_LGWIN]:24}}).length)' "$wasm")
+    us=$(median_us "$dir")
+    ROWS+=("$opt $lto $raw $br $us")
+  done
+done
+printf '%s\n' "${ROWS[@]}" | NATIVE=$NATIVE node -e '
+  const rows = require("fs").readFileSync(0, "utf8").trim().split("\n").map((l) => {
+    const [opt, lto, raw, br, us] = l.split(" ");
+    return { opt, lto, raw: +raw, br: +br, us: +us };
+  });
+  const fastest = Math.min(...rows.map((r) => r.us));
+  const pick = rows.filter((r) => r.us <= fastest * 1.05).sort((a, b) => a.br - b.br)[0];
+  console.log("| flags | LTO | wasm | wasm (brotli) | frame | / fastest | / native |");
+  console.log("|---|---|---|---|---|---|---|");
+  for (const r of rows) {
+    console.log("| " + r.opt + " | " + r.lto + " | " + r.raw + " | " + r.br + " | " + r.us.toFixed(1) + " us | " +
+      (r.us / fastest).toFixed(3) + " | " + (r.us / process.env.NATIVE).toFixed(2) + "x |" + (r === pick ? " picked" : ""));
+  }
+  console.log("picked: " + pick.opt + " LTO " + pick.lto + " (smallest within 5% of the fastest frame)");
+'

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/site (index.html, stilts.js,
-# stilts.wasm, stilts.data): installs the toolchain and builds the libraries
-# once (web/build-deps.sh), then the game's own sources with emscripten.
+# Builds the browser version into build-web/site, ready for any static host:
+# installs the toolchain and builds the libraries once (web/build-deps.sh),
+# then the game's own sources with emscripten (build-web/program), draws the
+# icons with the desktop build's offscreen renderer, and publishes the site
+# (web/publish.js: hashed names, brotli and gzip copies, service worker,
+# manifest).
 #   web/build.sh [--test]   --test also installs the browser test's modules
 # Prints the site folder (and with --test the node modules folder) last.
 set -euo pipefail
@@ -29,6 +32,23 @@ emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSTILTS_WEB_DEPS="$D
   { tail -30 build-web/build.log >&2; exit 1; }
 cmake --build build-web -j"$JOBS" --target stilts >>build-web/build.log 2>&1 ||
   { grep -E 'error|Error' -A5 build-web/build.log | head -60 >&2; exit 1; }
+
+# The icons come from a frame of the game: the desktop program draws it
+# offscreen (the build test.sh makes, or one of its own here).
+NATIVE=${STILTS_NATIVE_BUILD:-build}
+if [ ! -f "$NATIVE/CMakeCache.txt" ]; then
+  cmake -S . -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release -DSTILTS_BUILD_APP=ON "${LAUNCHER[@]}" \
+    >>build-web/build.log 2>&1 || { tail -30 build-web/build.log >&2; exit 1; }
+fi
+cmake --build "$NATIVE" -j"$JOBS" --target stilts stilts_window >>build-web/build.log 2>&1 ||
+  { grep -E 'error|Error' -A5 build-web/build.log | head -60 >&2; exit 1; }
+PICTURE=build-web/icon-frame.png
+rm -rf build-web/icon-data
+"$NATIVE/stilts" --headless --level 1 --seed 1 --lang en --data-dir build-web/icon-data \
+  --screenshot "$PICTURE" --at-frame 20 >>build-web/build.log 2>&1 ||
+  { tail -20 build-web/build.log >&2; exit 1; }
+node web/publish.js build-web/program build-web/site "$PICTURE" 2>>build-web/build.log ||
+  { tail -20 build-web/build.log >&2; exit 1; }
 echo "$PWD/build-web/site"
 [ ${#DIRS[@]} -gt 1 ] && echo "${DIRS[1]}"
 exit 0

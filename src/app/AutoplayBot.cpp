@@ -11,6 +11,7 @@
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/services/Input.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Widget.h"
 #include "player/PLAYER_MOVE_STATE.h"
@@ -256,7 +257,8 @@ FrameInput AutoplayBot::Next(Runtime& rt) {
       if (it.vMin <= ahead.front().vMin + kRowDepth) row.push_back(it);
     target_ = ChooseWeight(row, wNow, s0, s1, half);
   }
-  return Steer(wNow, legs->MoveSpeedButton);
+  // A pixel of pointer travel counts as the game measures drags on this screen.
+  return Steer(wNow, legs->MoveSpeedButton * platform::Input::DragAmount({0, 0}, {1, 0}));
 }
 
 }  // namespace stilts::app

@@ -45,7 +45,12 @@ GameSession::GameSession(const Options& options) : options_(options) {
   host_ = std::make_unique<Host>(std::move(hs));
   // Before --level: playing a level by option does not count as reaching it.
   GameUI::SettleHighestLevel();
-  if (options_.level) Store::SetInt("Level", *options_.level);
+  if (options_.level && options_.levelUnstored)
+    GameUI::PlayUnstored(*options_.level);
+  else if (options_.level)
+    Store::SetInt("Level", *options_.level);
+  else
+    GameUI::PlayUnstored(std::nullopt);
   // The stored sound choice holds from the first frame, not only once the
   // settings panel has been opened.
   SetupUI::ApplyStoredVolume();

@@ -19,6 +19,7 @@ struct Options {
   bool autoplay = false;
   std::string inputFile;          // scripted per-frame input
   std::optional<int> level;       // written to the store as the level to play
+  bool levelUnstored = false;     // ... or played without storing it (the page's address)
   std::optional<int64_t> frames;  // stop after this many frames
   int attempts = 1;               // headless: attempts played in one run
   std::string dataDir;            // empty: the store's default directory

@@ -1,5 +1,12 @@
 #include "app/QueryOptions.h"
 
+#include <algorithm>
+#include <array>
+#include <sstream>
+
+#include "app/Options.h"
+#include "platform/services/QuotedText.h"
+
 namespace stilts::app {
 
 namespace {
@@ -52,6 +59,42 @@ std::vector<std::string> QueryOptions::Arguments(std::string_view query) {
     args.push_back(std::move(arg));
   }
   return args;
+}
+
+std::vector<std::string> QueryOptions::PlayerArguments(std::string_view query,
+                                                       std::vector<std::string>& notes) {
+  // Others (headless, frames, data-dir, input, ...) make no sense in a tab: a
+  // headless loop would freeze it, and the page owns where its data lives.
+  constexpr std::array<std::string_view, 4> kPlayer = {"level", "lang", "autoplay", "seed"};
+  std::vector<std::string> kept;
+  for (std::string& arg : Arguments(query)) {
+    const std::string_view text(arg);
+    const size_t eq = text.find('=');
+    const std::string name(text.substr(2, eq == std::string_view::npos ? text.npos : eq - 2));
+    const std::string quoted = platform::QuotedText::Escaped(text.substr(2), 80);
+    if (std::find(kPlayer.begin(), kPlayer.end(), name) == kPlayer.end()) {
+      notes.push_back("address parameter " + quoted +
+                      " ignored: the page takes only level, lang, autoplay and seed");
+      continue;
+    }
+    Options probe;
+    std::ostringstream help, err;
+    // A NUL would end the argument early where it is read as a C string.
+    if (arg.find('\0') != std::string::npos ||
+        Options::Parse(std::vector<std::string>{arg}, probe, help, err) != -1) {
+      notes.push_back("address parameter " + quoted + " is not a valid value of " + name +
+                      "; the game uses its default");
+      continue;
+    }
+    const std::string prefix = "--" + name;
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const std::string& k) {
+                                return k == prefix || k.rfind(prefix + "=", 0) == 0;
+                              }),
+               kept.end());
+    kept.push_back(std::move(arg));
+  }
+  return kept;
 }
 
 }  // namespace stilts::app

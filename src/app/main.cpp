@@ -10,7 +10,10 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/AutoplayBot.h"
 #include "app/BackAction.h"
@@ -24,11 +27,14 @@
 #include "app/gfx/BrowserVibrator.h"
 #include "app/gfx/Renderer.h"
 #include "app/gfx/Window.h"
-#include "platform/services/FolderLock.h"
+#include "platform/core/Node.h"
 #include "platform/services/Device.h"
+#include "platform/services/FolderLock.h"
+#include "platform/services/Input.h"
 #include "platform/services/Log.h"
 #include "platform/services/OutputFile.h"
 #include "platform/services/Store.h"
+#include "platform/widgets/Widget.h"
 #include "sims/AdDisplay.h"
 
 using namespace stilts::app;
@@ -38,6 +44,9 @@ namespace {
 #ifdef __EMSCRIPTEN__
 // Where web/storage.js mounts the browser's persistent storage.
 constexpr const char* kBrowserDataDir = "/stilts-data";
+constexpr bool kInPage = true;
+#else
+constexpr bool kInPage = false;
 #endif
 
 int Headless(const Options& o) {
@@ -93,6 +102,8 @@ class WindowedRun {
       renderer_.emplace();
     } catch (const std::exception& e) {
       std::cerr << "stilts: " << e.what() << std::endl;
+      failure_ = "graphics";
+      failureDetail_ = e.what();
       return false;
     }
     try {
@@ -101,6 +112,8 @@ class WindowedRun {
       platform::Device::SetVibrator(BrowserVibrator());
     } catch (const std::exception& e) {
       std::cerr << "stilts: " << e.what() << std::endl;
+      failure_ = "content";
+      failureDetail_ = e.what();
       return false;
     }
     audio_.emplace();
@@ -112,14 +125,31 @@ class WindowedRun {
   bool Failed() const { return failed_; }
 
   int RefreshRate() const { return window_ ? window_->RefreshRate() : 0; }
+  // The page hidden, or an ad of the page's own on top.
+  void SetPaused(bool paused) {
+    paused_ = paused;
+    if (!paused) last_ = SDL_GetPerformanceCounter();
+  }
+  // Why Start failed: "graphics" (no window or context) or "content".
+  const std::string& Failure() const { return failure_; }
+  const std::string& FailureDetail() const { return failureDetail_; }
 
   // One frame; false once the run is over (window closed, --frames reached).
   bool Step() {
     platform::FrameInput in;
     if (!window_->Poll(in)) return Finish();
+    if (paused_) {
+      // Nothing moves and no touch counts until the page resumes; time spent
+      // paused is not game time.
+      last_ = SDL_GetPerformanceCounter();
+      renderer_->Draw(window_->Width(), window_->Height());
+      window_->Swap();
+      return true;
+    }
     // Back closes what is open first; on the bare game screen it ends the run.
+    // A page cannot be quit: there Back only closes.
     if (in.keyDown[static_cast<size_t>(platform::Key::Escape)] &&
-        BackAction::Apply(session_->Rt()) == BackAction::Result::Quit)
+        BackAction::Apply(session_->Rt()) == BackAction::Result::Quit && !kInPage)
       return Finish();
     session_->Rt().SetScreenSize(window_->Width(), window_->Height());
     // The ad on screen takes the pointer: its close button ends it.
@@ -155,8 +185,15 @@ class WindowedRun {
     }
     window_->Swap();
 #ifdef __EMSCRIPTEN__
-    // When the page showed its first picture (read by the browser test).
+    // When the page showed its first picture, the frame and the level (read by
+    // the browser test).
     if (session_->Frames() == 1) EM_ASM(Module.stiltsFirstFrameAt = performance.now());
+    EM_ASM(
+        {
+          Module.stiltsFrame = $0;
+          Module.stiltsLevel = $1;
+        },
+        static_cast<double>(session_->Frames()), session_->Result().level);
 #endif
     if (o_.frames && session_->Frames() >= *o_.frames) return Finish();
     return true;
@@ -180,20 +217,48 @@ class WindowedRun {
   Uint64 last_ = 0;
   bool adPressed_ = false;
   bool failed_ = false;
+  bool paused_ = false;
   size_t printed_ = 0;
+  std::string failure_, failureDetail_;
 };
 
 #ifdef __EMSCRIPTEN__
+WindowedRun* g_pageRun = nullptr;
+bool g_pagePaused = false;  // the page may pause before the run has started
+
+// Tells the page the game cannot go on: it shows why, in the player's language.
+void PageFailed(const std::string& kind, const std::string& detail) {
+  EM_ASM({ Module.stiltsFailed(UTF8ToString($0), UTF8ToString($1)); }, kind.c_str(),
+         detail.c_str());
+}
+
 // The browser calls the frame; the run lives on after main returns.
 void BrowserFrame(void* run) {
-  if (!static_cast<WindowedRun*>(run)->Step()) emscripten_cancel_main_loop();
+  bool more = false;
+  try {
+    more = static_cast<WindowedRun*>(run)->Step();
+  } catch (const std::exception& e) {
+    std::cerr << "stilts: the game stopped: " << e.what() << std::endl;
+    emscripten_cancel_main_loop();
+    PageFailed("stopped", e.what());
+    return;
+  }
+  if (!more) {
+    emscripten_cancel_main_loop();
+    PageFailed("stopped", "the run ended");
+  }
 }
 #endif
 
 int Windowed(const Options& o) {
 #ifdef __EMSCRIPTEN__
   auto* run = new WindowedRun(o);
-  if (!run->Start()) return 1;
+  if (!run->Start()) {
+    PageFailed(run->Failure(), run->FailureDetail());
+    return 1;
+  }
+  g_pageRun = run;
+  run->SetPaused(g_pagePaused);
   // Not simulating an endless loop: main returns and the runtime stays up.
   emscripten_set_main_loop_arg(BrowserFrame, run, 0, 0);
   return 0;
@@ -209,6 +274,32 @@ int Windowed(const Options& o) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// Called by the page (web/index.html): paused while it is hidden or an ad of
+// its own is on top, resumed on the player's tap.
+extern "C" EMSCRIPTEN_KEEPALIVE void stilts_set_paused(int paused) {
+  g_pagePaused = paused != 0;
+  if (g_pageRun) g_pageRun->SetPaused(g_pagePaused);
+}
+
+// The buttons on screen now, as JSON in Module.stiltsTargets (name and
+// rectangle in drawing-buffer pixels): the browser test measures them.
+extern "C" EMSCRIPTEN_KEEPALIVE void stilts_touch_targets() {
+  nlohmann::json out = nlohmann::json::array();
+  for (platform::Widget* w : platform::Widget::Targets()) {
+    if (!w->IsActiveAndEnabled() || w->GetLook() != platform::Widget::Look::Button) continue;
+    const platform::Rect r = w->ScreenRect();
+    out.push_back({{"name", w->GetNode()->Path()}, {"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}});
+  }
+  EM_ASM({ Module.stiltsTargets = JSON.parse(UTF8ToString($0)); }, out.dump().c_str());
+}
+
+// The page's ad adapter has finished the ad it was handed.
+extern "C" EMSCRIPTEN_KEEPALIVE void stilts_ad_done(int watchedToEnd) {
+  platform::AdDisplay::Finish(watchedToEnd != 0);
+}
+#endif
+
 int main(int argc, char** argv) {
   Options o;
 #ifdef __EMSCRIPTEN__
@@ -216,10 +307,25 @@ int main(int argc, char** argv) {
   // browser's storage, mounted by the page (web/storage.js).
   (void)argc;
   (void)argv;
-  int rc = Options::Parse(QueryOptions::Arguments(emscripten_run_script_string("location.search")),
-                          o, std::cout, std::cerr);
-  if (rc >= 0) return rc;
-  if (o.dataDir.empty()) o.dataDir = kBrowserDataDir;
+  std::vector<std::string> notes;
+  const auto args =
+      QueryOptions::PlayerArguments(emscripten_run_script_string("location.search"), notes);
+  for (const auto& n : notes) std::cerr << "[warn] stilts: " << n << std::endl;
+  int rc = Options::Parse(args, o, std::cout, std::cerr);
+  if (rc >= 0) {
+    PageFailed("stopped", "the address options were refused");
+    return rc;
+  }
+  o.levelUnstored = true;
+  o.dataDir = kBrowserDataDir;
+  // Phones differ in width and density: a drag counts in the game's own
+  // 540-wide screen, sideways only.
+  platform::Input::SetDragReference(static_cast<float>(GameSession::kScreenWidth));
+  // A page that embeds the game may hand it an ad adapter; it then shows the ads.
+  platform::AdDisplay::SetPresenter([](const platform::AdDisplay::Shown& ad) {
+    return EM_ASM_INT({ return Module.stiltsPresentAd(UTF8ToString($0)) ? 1 : 0; },
+                      ad.kind.c_str()) != 0;
+  });
   platform::Store::SetWrittenHook([] { EM_ASM(Module.stiltsPersist()); });
 #else
   int rc = Options::Parse(argc, argv, o, std::cout, std::cerr);

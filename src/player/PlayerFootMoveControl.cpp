@@ -91,13 +91,7 @@ void PlayerFootMoveControl::MouseButtonControl() {
     movePoint = Input::MousePosition();
   } else if (Input::GetMouseButton(0)) {
     Vec2 p = Input::MousePosition();
-    float d = Vec2::Distance(p, movePoint);
-    if (p.x > movePoint.x)
-      moveDis = d;
-    else if (p.x < movePoint.x)
-      moveDis = -d;
-    else
-      moveDis = 0;
+    moveDis = Input::DragAmount(movePoint, p);
     movePoint = p;
   }
   // The last held frame's amount keeps applying after release (the drift).

@@ -10,6 +10,8 @@ struct DisplayState {
   std::optional<AdDisplay::Shown> shown;
   std::function<void(bool)> onEnd;
   bool autoClose = true;
+  bool presented = false;
+  AdDisplay::Presenter presenter;
 };
 
 DisplayState& S() {
@@ -17,12 +19,13 @@ DisplayState& S() {
   return s;
 }
 
-void End() {
+void End(std::optional<bool> watchedToEnd = std::nullopt) {
   auto& s = S();
   if (!s.shown) return;
-  const bool watched = s.shown->Done();
+  const bool watched = watchedToEnd.value_or(s.shown->Done());
   auto onEnd = std::move(s.onEnd);
   s.shown.reset();
+  s.presented = false;
   s.onEnd = nullptr;
   if (onEnd) onEnd(watched);
 }
@@ -35,7 +38,23 @@ bool AdDisplay::Open(Shown ad, std::function<void(bool)> onEnd) {
   ad.elapsed = 0;
   s.shown = std::move(ad);
   s.onEnd = std::move(onEnd);
+  // Asked after the ad is current: a presenter that finishes at once still ends it.
+  s.presented = s.presenter && s.presenter(*s.shown);
   return true;
+}
+
+void AdDisplay::SetPresenter(Presenter presenter) {
+  S().presenter = std::move(presenter);
+}
+
+void AdDisplay::Finish(bool watchedToEnd) {
+  auto& s = S();
+  if (!s.shown || !s.presented) return;
+  End(watchedToEnd);
+}
+
+bool AdDisplay::Presented() {
+  return S().presented;
 }
 
 const AdDisplay::Shown* AdDisplay::Current() {
@@ -57,7 +76,7 @@ bool AdDisplay::AutoClose() {
 
 void AdDisplay::Advance(double unscaledSeconds) {
   auto& s = S();
-  if (!s.shown) return;
+  if (!s.shown || s.presented) return;
   if (unscaledSeconds > 0) s.shown->elapsed += unscaledSeconds;
   if (s.autoClose && s.shown->Done()) End();
 }
@@ -67,6 +86,7 @@ void AdDisplay::Reset() {
   s.shown.reset();
   s.onEnd = nullptr;
   s.autoClose = true;
+  s.presented = false;
 }
 
 }  // namespace platform

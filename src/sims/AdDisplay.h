@@ -36,6 +36,16 @@ class AdDisplay {
   static void SetAutoClose(bool autoClose);
   static bool AutoClose();
 
+  // A front end with ads of its own (the page's ad adapter) shows them in
+  // place of the simulated screen: the presenter returns true when it has
+  // taken this ad, which then stays on until Finish says how it went.
+  using Presenter = std::function<bool(const Shown& ad)>;
+  static void SetPresenter(Presenter presenter);
+  // The presenter's ad has gone; watchedToEnd pays a rewarded video.
+  static void Finish(bool watchedToEnd);
+  // The presenter has the ad on screen (Current() is set too).
+  static bool Presented();
+
   // Called by AdNetworkPump::Tick.
   static void Advance(double unscaledSeconds);
   static void Reset();

@@ -100,11 +100,43 @@ void GameUI::DeclareStoreRules() {
       "language", {platform::SystemLanguage::Chinese, platform::SystemLanguage::English});
 }
 
+namespace {
+struct Unstored {
+  std::optional<int> level;
+  int storedWhenSet = 0;  // a change of the stored level (a pick) ends it
+};
+Unstored& UnstoredLevel() {
+  static Unstored u;
+  return u;
+}
+}  // namespace
+
+void GameUI::PlayUnstored(std::optional<int> level) {
+  UnstoredLevel() = {level, platform::Store::GetInt(kLevelKey, 1)};
+}
+
 int GameUI::GetLevel() {
-  return platform::Store::GetInt(kLevelKey, 1);
+  const int stored = platform::Store::GetInt(kLevelKey, 1);
+  Unstored& u = UnstoredLevel();
+  if (u.level && stored == u.storedWhenSet) return *u.level;
+  u.level.reset();
+  return stored;
 }
 
 void GameUI::AddLevel() {
+  if (Unstored& u = UnstoredLevel(); u.level && GetLevel() == *u.level) {
+    const int next = ClampToInt32(static_cast<int64_t>(*u.level) + 1);
+    if (next <= u.storedWhenSet) {
+      u.level = next;
+      return;
+    }
+    u.level.reset();
+    platform::Store::BeginBatch();
+    platform::Store::SetInt(kLevelKey, next);
+    SettleHighestLevel();
+    platform::Store::EndBatch();
+    return;
+  }
   // The next level and the highest one reach the file together, in one write.
   platform::Store::BeginBatch();
   platform::Store::SetInt(kLevelKey, ClampToInt32(static_cast<int64_t>(GetLevel()) + 1));
@@ -113,7 +145,8 @@ void GameUI::AddLevel() {
 }
 
 int GameUI::GetHighestLevel() {
-  return std::max(platform::Store::GetInt(kHighestLevelKey, 1), GetLevel());
+  return std::max(platform::Store::GetInt(kHighestLevelKey, 1),
+                  platform::Store::GetInt(kLevelKey, 1));
 }
 
 const char* GameUI::HighestLevelKey() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ class GameUI : public platform::Component {
   static void DeclareStoreRules();
   static int GetLevel();
   static void AddLevel();
+  // A level to play that the store does not take as the level to play (the
+  // page's address names one): it holds until the player picks a level or a
+  // win moves on, and a win stores the next level only where that raises the
+  // stored one. nullopt plays the stored level again.
+  static void PlayUnstored(std::optional<int> level);
   // The highest level reached, kept apart from the level to play so that
   // replaying an earlier level never locks the later ones again. Never below
   // the level to play.

@@ -9,6 +9,7 @@
 #include "ads/AdsForPlacementNetwork.h"
 #include "ads/AdsForUnitNetwork.h"
 #include "ads/EditAdConfig.h"
+#include "ads/IAd.h"
 #include "sims/AdDisplay.h"
 #include "sims/AdNetworkPump.h"
 #include "support/Harness.h"
@@ -86,6 +87,55 @@ TEST_F(AdNetworksAgree, ARewardedVideoPaysOnBothNetworksOrOnNeither) {
     EXPECT_EQ(Closes(unit, c.closeEarly), std::vector<bool>{c.paid}) << "ad-unit network";
     EXPECT_EQ(Closes(placement, c.closeEarly), std::vector<bool>{c.paid}) << "placement network";
   }
+}
+
+// A front end's own ads (the page's ad adapter) stand in for the simulated
+// screen on both networks: a show that returns true closes once, later, when
+// the front end says the ad has gone, however long the simulated one would last.
+TEST_F(AdNetworksAgree, APresentedAdClosesOnceWhenTheFrontEndFinishesIt) {
+  std::vector<std::string> presented;
+  AdDisplay::SetPresenter([&](const AdDisplay::Shown& ad) {
+    presented.push_back(ad.kind);
+    return true;
+  });
+  stilts::AdsForUnitNetwork unit;
+  stilts::AdsForPlacementNetwork placement;
+  ASSERT_TRUE(unit.Init());
+  ASSERT_TRUE(placement.Init());
+  stilts::IAd* networks[] = {&unit, &placement};
+  for (stilts::IAd* p : networks) {
+    for (bool earned : {true, false}) {
+      presented.clear();
+      Run(1.5);
+      std::vector<bool> got;
+      ASSERT_TRUE(p->ShowReward([&](bool r) { got.push_back(r); }));
+      Run(10);  // auto-close is on: a simulated ad would be long gone
+      EXPECT_TRUE(got.empty()) << "closed before the front end said so";
+      EXPECT_TRUE(AdDisplay::Presented());
+      AdDisplay::Finish(earned);
+      AdDisplay::Finish(!earned);  // a second word changes nothing
+      Run(1);
+      EXPECT_EQ(got, std::vector<bool>{earned});
+      EXPECT_EQ(presented, std::vector<std::string>{"Rewarded video"});
+      EXPECT_EQ(AdDisplay::Current(), nullptr);
+    }
+    Run(1.5);
+    int closes = 0;
+    ASSERT_TRUE(p->ShowInterstitial([&] { ++closes; }));
+    Run(10);
+    EXPECT_EQ(closes, 0);
+    AdDisplay::Finish(false);
+    Run(1);
+    EXPECT_EQ(closes, 1);
+  }
+  // Without a presenter the simulated screen is back.
+  AdDisplay::SetPresenter(nullptr);
+  Run(1.5);
+  int closes = 0;
+  ASSERT_TRUE(unit.ShowInterstitial([&] { ++closes; }));
+  EXPECT_FALSE(AdDisplay::Presented());
+  Run(5);
+  EXPECT_EQ(closes, 1);
 }
 
 }  // namespace

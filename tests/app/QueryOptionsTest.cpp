@@ -50,5 +50,40 @@ TEST(QueryOptions, ParsedLikeTheCommandLine) {
   }
 }
 
+// The page starts whatever its address says: only a player's options, each
+// valid, reach the option parser, and every left-out parameter is noted once.
+TEST(QueryOptions, PlayerArgumentsNeverStopThePage) {
+  struct Case {
+    const char* query;
+    std::vector<std::string> args;
+    size_t notes;
+  };
+  const Case cases[] = {
+      {"?autoplay&level=3&lang=zh&seed=7", {"--autoplay", "--level=3", "--lang=zh", "--seed=7"}, 0},
+      {"?LEVEL=2", {}, 1},  // names are exact
+      {"?lang=fr", {}, 1},
+      {"?level=-5", {}, 1},
+      {"?level=abc", {}, 1},
+      {"?level=%ZZ", {}, 1},
+      {"?level=2&utm_source=mail&fbclid=x1", {"--level=2"}, 2},
+      {"?headless&frames=10&attempts=3&data-dir=/x&content-dir=/y&scene=Shop&input=f&help", {}, 8},
+      {"?seed=-1&seed=18446744073709551616", {}, 2},
+      {"?level=2&level=4", {"--level=4"}, 0},  // the last one counts
+      {"?level=9&level=x", {"--level=9"}, 1},  // a bad repeat keeps the good one
+      {"?autoplay=maybe&lang=en", {"--lang=en"}, 1},
+      {"?%00=1&level=1%00", {}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> notes;
+    const auto args = QueryOptions::PlayerArguments(c.query, notes);
+    EXPECT_EQ(args, c.args) << c.query;
+    EXPECT_EQ(notes.size(), c.notes) << c.query;
+    for (const auto& n : notes) EXPECT_EQ(n.find('\0'), std::string::npos) << c.query;
+    Options o;
+    std::ostringstream out, err;
+    EXPECT_EQ(Options::Parse(args, o, out, err), -1) << c.query << ": " << err.str();
+  }
+}
+
 }  // namespace
 }  // namespace stilts::app

@@ -162,6 +162,35 @@ TEST(PlayerFootMoveControlTest, EachFrameOfDragMovesTheWeightBySignedDistance) {
   }
 }
 
+// In the page drags count in a 540-wide screen's pixels and sideways only: the
+// same finger travel spreads the legs as far on every screen width and density.
+TEST(PlayerFootMoveControlTest, WithAReferenceWidthOnlyHorizontalTravelCountsInItsUnits) {
+  struct Reference {
+    ~Reference() { platform::Input::SetDragReference(0); }
+  } reset;
+  platform::Input::SetDragReference(540);
+  struct Case {
+    int screenWidth;
+    Vec2 by;
+    float weight;
+  };
+  const Case cases[] = {
+      {540, {100, 0}, 0.1f},   {1080, {200, 0}, 0.1f},   {1620, {300, 0}, 0.1f},
+      {780, {100, 0}, 0.069f}, {1080, {4, 100}, 0.002f},  // up and a little right: a little
+      {1080, {0, -300}, 0.f},  {540, {-100, 100}, 0.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.screenWidth << ": " << c.by.x << "," << c.by.y);
+    LegsScene l;
+    l.h.Rt().SetScreenSize(c.screenWidth, c.screenWidth * 16 / 9);
+    l.Drag({150, kRow}, c.by);
+    const float w = std::clamp(
+        c.by.x * 540.f / static_cast<float>(c.screenWidth) * l.legs->MoveSpeedButton, 0.f, 1.f);
+    EXPECT_NEAR(w, c.weight, 0.001f);
+    l.ExpectWeights(w);
+  }
+}
+
 TEST(PlayerFootMoveControlTest, ReleasedWhileMovingTheWeightDriftsUntilHeldStill) {
   LegsScene l;
   l.h.PointerDown({100, kRow});

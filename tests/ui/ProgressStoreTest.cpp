@@ -40,6 +40,40 @@ TEST(ProgressStoreTest, FreshInstallationReadsTheDefaults) {
   EXPECT_EQ(Store::GetInt("0Coin"), 5) << "the balance lives under the literal key";
 }
 
+// A level named in the page's address plays without being stored: only a win
+// stores the next level, and only where that raises the stored one; a pick on
+// the level screen ends it.
+TEST(ProgressStoreTest, UnstoredLevelChangesTheStoreOnlyByAWinThatRaisesIt) {
+  struct Case {
+    int stored, played, wins;
+    int playing, storedAfter;
+  };
+  const Case cases[] = {
+      {5, 2, 0, 2, 5},                   // the address alone changes nothing
+      {5, 2, 1, 3, 5},                   // a win below the stored level moves on, stores nothing
+      {5, 2, 3, 5, 5}, {5, 2, 4, 6, 6},  // ... until it passes it
+      {1, 7, 1, 8, 8}, {3, 3, 1, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " " + std::to_string(c.played));
+    Harness h;
+    Store::SetInt("Level", c.stored);
+    GameUI::PlayUnstored(c.played);
+    for (int i = 0; i < c.wins; ++i) GameUI::AddLevel();
+    EXPECT_EQ(GameUI::GetLevel(), c.playing);
+    EXPECT_EQ(Store::GetInt("Level"), c.storedAfter);
+    EXPECT_EQ(GameUI::GetHighestLevel(), std::max(c.stored, c.storedAfter));
+    GameUI::PlayUnstored(std::nullopt);
+  }
+  Harness h;
+  Store::SetInt("Level", 4);
+  GameUI::PlayUnstored(9);
+  Store::SetInt("Level", 2);  // picked on the level screen
+  EXPECT_EQ(GameUI::GetLevel(), 2);
+  Store::SetInt("Level", 4);
+  EXPECT_EQ(GameUI::GetLevel(), 4) << "a pick ends the unstored level for good";
+}
+
 // The highest level reached has its own key: every win raises it, replaying
 // an earlier level (a lower "Level") leaves it, and an older store that only
 // knew "Level" is settled into it.

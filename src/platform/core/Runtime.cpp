@@ -446,6 +446,7 @@ void Runtime::Frame(float realDelta) {
   if (realDelta < 0) realDelta = 0;
   if (realDelta > options_.maxFrameDelta) realDelta = options_.maxFrameDelta;
   Input::Set(input_, ComputePointerOverUI(input_));
+  Input::SetScreenWidth(static_cast<float>(options_.screenWidth));
   if (hooks_.pointer) hooks_.pointer(input_);
 
   FlushStarts();

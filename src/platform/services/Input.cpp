@@ -6,6 +6,8 @@ namespace {
 struct InputState {
   FrameInput in;
   bool overUI = false;
+  float screenWidth = 540;
+  float dragReference = 0;  // 0: whole distance in screen pixels
 };
 InputState& State() {
   static InputState s;
@@ -36,6 +38,23 @@ bool Input::GetKey(Key k) {
 }
 bool Input::IsPointerOverUI() {
   return State().overUI;
+}
+
+float Input::DragAmount(Vec2 from, Vec2 to) {
+  const InputState& s = State();
+  const float dx = to.x - from.x;
+  if (s.dragReference > 0 && s.screenWidth > 0) return dx * s.dragReference / s.screenWidth;
+  if (dx == 0) return 0;
+  const float d = Vec2::Distance(to, from);
+  return dx > 0 ? d : -d;
+}
+
+void Input::SetDragReference(float width) {
+  State().dragReference = width;
+}
+
+void Input::SetScreenWidth(float width) {
+  State().screenWidth = width;
 }
 
 void Input::Set(const FrameInput& in, bool overUI) {

@@ -32,8 +32,17 @@ class Input {
   // Whether the pointer is over an on-screen control (decided when the frame's input is set).
   static bool IsPointerOverUI();
 
+  // The pointer's travel from one point to another as a drag counts it,
+  // signed by its horizontal direction. By default the whole distance in screen
+  // pixels (the desktop window's feel); with a reference width set, the
+  // horizontal travel only, in pixels of a screen that wide, so a finger moves
+  // as far on every density and width (the page sets 540).
+  static float DragAmount(Vec2 from, Vec2 to);
+  static void SetDragReference(float width);
+
   // --- driven by the runtime
   static void Set(const FrameInput& in, bool pointerOverUI);
+  static void SetScreenWidth(float width);
   static const FrameInput& Current();
 };
 

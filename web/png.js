@@ -1,5 +1,6 @@
-// Reads the PNG screenshots Chromium takes (8-bit RGB or RGBA, not
-// interlaced) into raw pixels, so the test can look at what the page shows.
+// PNG in and out, 8-bit RGB or RGBA, not interlaced: the browser test reads
+// Chromium's screenshots, and web/publish.js cuts the page's icons out of a
+// picture of the game.
 'use strict';
 const zlib = require('zlib');
 
@@ -58,4 +59,42 @@ function decodePng(buf) {
   return { width, height, data: out };
 }
 
-module.exports = { decodePng };
+// The CRC-32 of PNG chunks.
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(buf) {
+  let c = 0xffffffff;
+  for (const b of buf) c = CRC_TABLE[(c ^ b) & 255] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// An RGBA picture ({width, height, data}) as an RGB PNG (every icon is opaque).
+function encodePng(img) {
+  const rows = Buffer.alloc((img.width * 3 + 1) * img.height);
+  for (let y = 0; y < img.height; ++y) {
+    const row = y * (img.width * 3 + 1);
+    rows[row] = 0;
+    for (let x = 0; x < img.width; ++x)
+      for (let k = 0; k < 3; ++k) rows[row + 1 + x * 3 + k] = img.data[(y * img.width + x) * 4 + k];
+  }
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length, 0);
+    head.write(type, 4, 'latin1');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
+    return Buffer.concat([head, body, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(img.width, 0);
+  ihdr.writeUInt32BE(img.height, 4);
+  ihdr[8] = 8;
+  ihdr[9] = 2;
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', ihdr),
+    chunk('IDAT', zlib.deflateSync(rows, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
+}
+
+module.exports = { decodePng, encodePng };
