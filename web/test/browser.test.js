@@ -680,21 +680,46 @@ test('a phone held sideways is asked to turn; upright, the targets are at least 
     await frames(s, 20);
     const f0 = await s.page.evaluate(() => Module.stiltsFrame || 0);
     assert.equal(f0, 0, 'the game waits sideways');
-    await s.page.setViewport({ width: 360, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+    const upright = { width: 360, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+    const sideways = { width: 740, height: 360, isMobile: true, hasTouch: true, deviceScaleFactor: 2, isLandscape: true };
+    await s.page.setViewport(upright);
+    await s.page.waitForFunction(() => Module.stiltsFrame > 5, { timeout: 30000 });
+    assert.deepEqual(await covers(s), { loading: null, failed: null, elsewhere: null, paused: null, turn: null },
+      'upright, the game starts: nothing over it');
+    // Every button of the start screen and of the settings panel, on a 360 wide phone.
+    const measure = async (where) => {
+      const rect = await screen(s);
+      const targets = await s.page.evaluate(() => { Module._stilts_touch_targets(); return Module.stiltsTargets; });
+      const scale = rect.w / rect.pixelsW;
+      for (const t of targets) {
+        const w = t.w * scale, h = t.h * scale;
+        assert.ok(w >= 44 && h >= 44, where + ': ' + t.name + ' is ' + w.toFixed(1) + 'x' + h.toFixed(1) + ' CSS pixels');
+      }
+      return targets;
+    };
+    assert.ok((await measure('start screen')).length >= 3, 'the start screen has its buttons');
+    const rect0 = await screen(s);
+    const gear = at(rect0, 58, 58);
+    await s.page.touchscreen.tap(gear.x, gear.y);
+    await frames(s, 20);
+    assert.ok((await measure('settings')).length >= 4, 'the settings panel has its buttons');
+    await s.page.keyboard.press('Escape');
+    await frames(s, 10);
+    // Turned while playing: the game waits, and upright again it waits for a tap.
+    await s.page.setViewport(sideways);
+    await frames(s, 5);
+    assert.match((await covers(s)).turn || '', /Turn your phone upright/);
+    const f1 = await s.page.evaluate(() => Module.stiltsFrame);
+    await frames(s, 20);
+    assert.equal(await s.page.evaluate(() => Module.stiltsFrame), f1, 'no game frame sideways');
+    await s.page.setViewport(upright);
     await frames(s, 10);
     assert.equal((await covers(s)).turn, null);
     assert.match((await covers(s)).paused || '', /Tap to continue/, 'upright, a tap goes on');
     const rect = await screen(s);
     await s.page.touchscreen.tap(rect.x + rect.w / 2, rect.y + rect.h / 2);
     await frames(s, 10);
-    assert.ok(await s.page.evaluate(() => Module.stiltsFrame) > f0);
-    const targets = await s.page.evaluate(() => { Module._stilts_touch_targets(); return Module.stiltsTargets; });
-    assert.ok(targets.length >= 3, 'the game screen has buttons: ' + JSON.stringify(targets));
-    const scale = rect.w / rect.pixelsW;
-    for (const t of targets) {
-      const w = t.w * scale, h = t.h * scale;
-      assert.ok(w >= 44 && h >= 44, t.name + ' is ' + w.toFixed(1) + 'x' + h.toFixed(1) + ' CSS pixels on a 360 wide phone');
-    }
+    assert.ok(await s.page.evaluate(() => Module.stiltsFrame) > f1);
   } finally {
     await s.context.close();
   }
