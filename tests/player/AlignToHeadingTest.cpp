@@ -64,7 +64,7 @@ TEST(AlignToHeadingTest, EveryPhaseThatTurnsTheNodeLeavesItMarkedMoved) {
     if (node != column || c.mover == Mover::None)
       node->AddComponent<AlignToHeading>()->Target = player;
     MarkLog log;
-    node->SetPlacementWatch(&log);
+    node->AddPlacementWatch(&log);
     h.Start();
 
     for (int frame = 0; frame < 8; ++frame) {
@@ -83,7 +83,7 @@ TEST(AlignToHeadingTest, EveryPhaseThatTurnsTheNodeLeavesItMarkedMoved) {
       EXPECT_NEAR(got.y, 0, 1e-5f);
       EXPECT_NEAR(got.z, want.z, 1e-5f);
     }
-    node->SetPlacementWatch(nullptr);
+    node->RemovePlacementWatch(&log);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/OutputFile.h"
+#include "platform/widgets/BoxBuckets.h"
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/MeshShape.h"
 #include "platform/widgets/ParticleEmitter.h"
@@ -102,8 +103,7 @@ void main() {
 }
 )";
 
-// Floats of one instance: model matrix, normal matrix, colour, mark.
-constexpr int kInstanceFloats = 16 + 9 + 4 + 1;
+constexpr int kInstanceFloats = BoxBuckets::kInstanceFloats;
 constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
 
 unsigned Compile(unsigned kind, const char* src) {
@@ -141,50 +141,11 @@ std::vector<float> CubeVertices() {
   return out;
 }
 
-// The planes of the view volume (Gribb and Hartmann), inward normals, from a
-// view-projection matrix.
-struct Frustum {
-  float p[6][4];
-  explicit Frustum(const Mat4& vp) {
-    for (int i = 0; i < 3; ++i)
-      for (int sign = 0; sign < 2; ++sign) {
-        float* q = p[i * 2 + sign];
-        float s = sign ? -1.0f : 1.0f;
-        for (int c = 0; c < 4; ++c) q[c] = vp.At(3, c) + s * vp.At(i, c);
-      }
-  }
-  // False only when the sphere lies wholly outside one plane.
-  bool MayShow(Vec3 c, float r) const {
-    for (const auto& q : p) {
-      float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
-      if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -r * len) return false;
-    }
-    return true;
-  }
-};
-
-// The inverse transpose of the model's upper 3x3, column by column.
-void NormalMatrix(const Mat4& m, float* out) {
-  float a = m.At(0, 0), b = m.At(0, 1), c = m.At(0, 2);
-  float d = m.At(1, 0), e = m.At(1, 1), f = m.At(1, 2);
-  float g = m.At(2, 0), h = m.At(2, 1), i = m.At(2, 2);
-  // Cofactors; the inverse transpose is the cofactor matrix over the determinant.
-  float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
-  float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
-  float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
-  float det = a * A + b * B + c * C;
-  float k = std::fabs(det) > 1e-30f ? 1.0f / det : 1.0f;
-  // Column-major: column 0 holds rows 0..2 of the first column, (A, D, G).
-  const float r[9] = {A, D, G, B, E, H, C, F, I};
-  for (int n = 0; n < 9; ++n) out[n] = r[n] * k;
-}
-
 void PutInstance(std::vector<float>& out, const Mat4& model, Color col, float mark = 0) {
   size_t at = out.size();
   out.resize(at + kInstanceFloats);
   float* p = out.data() + at;
-  std::copy_n(model.m, 16, p);
-  NormalMatrix(model, p + 16);
+  BoxBuckets::PackMatrices(model, p);
   p[25] = col.r, p[26] = col.g, p[27] = col.b, p[28] = col.a;
   p[29] = mark;
 }
@@ -282,41 +243,27 @@ void Renderer::DrawScene(int width, int height) {
   Vec3 eye = cam->Eye();
   Mat4 vp =
       cam->ViewProjection(static_cast<float>(width) / static_cast<float>(std::max(height, 1)));
-  const Frustum frustum(vp);
+  const BoxBuckets::View view(vp);
 
-  // The scenes list their boxes; those wholly outside the view are left out.
-  // Solid boxes go straight into the instance data, see-through ones are
-  // sorted far to near and follow them.
+  // Still boxes come packed, by the buckets the view reaches; moving ones from
+  // their nodes. Solid boxes go straight into the instance data, see-through
+  // ones are sorted far to near and follow them.
   instanceData_.clear();
   clear_.clear();
-  auto scan = [&](const Scene* s) {
-    if (!s) return;
-    for (const Component* c : s->Drawables(Scene::kMeshes)) {
-      const auto* m = static_cast<const MeshShape*>(c);
-      const Mat4& model = m->WorldMatrix();
-      Vec3 centre{model.m[12], model.m[13], model.m[14]};
-      auto axis = [&model](int i) {
-        return Vec3{model.m[i * 4], model.m[i * 4 + 1], model.m[i * 4 + 2]}.Length();
-      };
-      float radius = 0.5f * (axis(0) + axis(1) + axis(2));
-      if (!frustum.MayShow(centre, radius)) continue;
-      Color col = m->color;
-      bool transparent = m->kind == MeshShape::Kind::Water || col.a < 0.999f;
-      if (!transparent) {
-        PutInstance(instanceData_, model, col, static_cast<float>(m->mark));
-        continue;
-      }
-      if (m->kind == MeshShape::Kind::Water && col.a >= 0.999f) col.a = 0.78f;
-      clear_.push_back({m, col, (centre - eye).SqrLength()});
-    }
-  };
-  scan(Runtime::Current().ActiveScene());
-  scan(&Runtime::Current().PersistentScene());
+  Runtime& rt = Runtime::Current();
+  if (Scene* active = rt.ActiveScene()) {
+    activeBoxes_.Update(*active);
+    activeBoxes_.Gather(view, eye, instanceData_, clear_);
+  }
+  persistentBoxes_.Update(rt.PersistentScene());
+  persistentBoxes_.Gather(view, eye, instanceData_, clear_);
   PutParticles(instanceData_);
   size_t solids = instanceData_.size() / kInstanceFloats;
-  std::sort(clear_.begin(), clear_.end(),
-            [](const ClearItem& a, const ClearItem& b) { return a.depth > b.depth; });
-  for (const ClearItem& it : clear_) PutInstance(instanceData_, it.mesh->WorldMatrix(), it.color);
+  std::sort(
+      clear_.begin(), clear_.end(),
+      [](const BoxBuckets::Clear& a, const BoxBuckets::Clear& b) { return a.depth > b.depth; });
+  for (const BoxBuckets::Clear& it : clear_)
+    PutInstance(instanceData_, it.mesh->WorldMatrix(), it.color);
   size_t all = instanceData_.size() / kInstanceFloats;
 
   glEnable(GL_DEPTH_TEST);

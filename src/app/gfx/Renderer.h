@@ -1,6 +1,7 @@
-// Draws the active scene: every box shape its scenes list (MeshShape), flat-
-// shaded under one directional light, from the main camera, in one instanced
-// call for the solid boxes and one for the see-through ones; then the widgets
+// Draws the active scene: the box shapes its scenes list (MeshShape) that
+// may be in view (BoxBuckets), flat-shaded under one directional light, from
+// the main camera, in one instanced call for the solid boxes and one for the
+// see-through ones; then the widgets
 // and the ad on screen through the overlay. Reads the frame back for screenshots.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/math/Color.h"
+#include "platform/widgets/BoxBuckets.h"
 
 namespace platform {
 class MeshShape;
@@ -34,11 +36,6 @@ class Renderer {
   bool AdCloseHit(float x, float y) const;
 
  private:
-  struct ClearItem {
-    const platform::MeshShape* mesh;
-    platform::Color color;
-    float depth;
-  };
   void DrawScene(int width, int height);
   void PointInstances(size_t first);
   unsigned program_ = 0, vao_ = 0, vbo_ = 0, instances_ = 0;
@@ -46,7 +43,8 @@ class Renderer {
   int uLightColor_ = -1, uShade_ = -1, uFogRange_ = -1, uMarks_ = -1;
   // Kept from frame to frame, so drawing does not allocate once warm.
   std::vector<float> instanceData_;
-  std::vector<ClearItem> clear_;
+  std::vector<platform::BoxBuckets::Clear> clear_;
+  platform::BoxBuckets activeBoxes_, persistentBoxes_;
   std::unique_ptr<ImGuiOverlay> overlay_;
 };
 

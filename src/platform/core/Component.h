@@ -63,6 +63,7 @@ class Component : public Object {
     Scene* drawScene = nullptr;
     int drawList = -1;
     int drawSlot = -1;
+    bool drawMoved = false;  // in drawScene's list of moved drawables
   };
   HostState& Host() { return host_; }
   void SetNode(Node* n) { node_ = n; }

@@ -176,7 +176,7 @@ void Node::MarkDirtyWalk() {
   if constexpr (kChange != kSame) worldDirty_ = true;
   if constexpr (kChange == kTurned) basisStale_ = true;
   ++transformVersion_;
-  if (watch_) watch_->PlacementChanged(*this);
+  if (watch_) TellWatches();
   // Most children are leaves (the cubes of a column, the ends of a limb):
   // they are marked here, without a call each; the order stays depth first.
   for (const auto& c : children_) {
@@ -188,7 +188,7 @@ void Node::MarkDirtyWalk() {
     if constexpr (kChange != kSame) ch->worldDirty_ = true;
     if constexpr (kChange == kTurned) ch->basisStale_ = true;
     ++ch->transformVersion_;
-    if (ch->watch_) ch->watch_->PlacementChanged(*ch);
+    if (ch->watch_) ch->TellWatches();
   }
 }
 
@@ -281,6 +281,25 @@ void Node::SetPositionAndRotation(Vec3 wp, Quat wr) {
   const bool turned = Assign(localRotation_, LocalRotationFor(wr));
   const bool moved = Assign(localPosition_, parent_ ? parent_->InverseTransformPoint(wp) : wp);
   MarkTransformDirty(turned ? kTurned : (moved ? kMoved : kSame));
+}
+
+void Node::AddPlacementWatch(PlacementWatch* watch) {
+  PlacementWatch** at = &watch_;
+  while (*at) {
+    if (*at == watch) return;
+    at = &(*at)->next_;
+  }
+  watch->next_ = nullptr;
+  *at = watch;
+}
+
+void Node::RemovePlacementWatch(PlacementWatch* watch) {
+  for (PlacementWatch** at = &watch_; *at; at = &(*at)->next_)
+    if (*at == watch) {
+      *at = watch->next_;
+      watch->next_ = nullptr;
+      return;
+    }
 }
 
 Vec3 Node::InverseTransformPoint(Vec3 world) const {

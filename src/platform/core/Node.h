@@ -98,8 +98,11 @@ class Node : public Object {
   Vec3 InverseTransformPoint(Vec3 world) const;
   // Bumped on every change of this node's world placement (also through a parent).
   uint64_t TransformVersion() const { return transformVersion_; }
-  // One watcher per node, told of every change of its world placement.
-  void SetPlacementWatch(PlacementWatch* watch) { watch_ = watch; }
+  // Watchers told of every change of its world placement, first added first
+  // told; a watch is on at most one node at a time.
+  void AddPlacementWatch(PlacementWatch* watch);
+  void RemovePlacementWatch(PlacementWatch* watch);
+  // The first watch (NextWatch walks the rest), or nullptr when none watches.
   PlacementWatch* GetPlacementWatch() const { return watch_; }
 
   // --- components
@@ -181,6 +184,9 @@ class Node : public Object {
   enum Change { kSame, kMoved, kTurned };
   void MarkTransformDirty(Change change = kTurned);
   void MarkStale();  // the whole subtree, without a change notice
+  void TellWatches() {
+    for (PlacementWatch* w = watch_; w; w = w->next_) w->PlacementChanged(*this);
+  }
   // The local rotation that gives this world rotation under the parent.
   Quat LocalRotationFor(Quat worldRotation);
   template <Change kChange>

@@ -10,7 +10,10 @@ Scene::Scene(std::string name, int buildIndex)
 
 Scene::~Scene() {
   for (auto& list : drawables_)
-    for (Component* c : list) c->Host().drawScene = nullptr;
+    for (Component* c : list) {
+      c->Host().drawScene = nullptr;
+      c->Host().drawMoved = false;
+    }
   for (auto& list : drawables_) list.clear();
   pendingBuilds_.clear();
   ReleaseNodes();
@@ -38,6 +41,18 @@ void Scene::AddDrawable(DrawList list, Component* c) {
   h.drawSlot = static_cast<int>(drawables_[list].size());
   drawables_[list].push_back(c);
   orderChanged_[list] = true;
+  if (list == kMeshes) NoteDrawableMoved(c);
+}
+
+bool Scene::TakeDrawChanges(DrawChanges& out) {
+  out.moved.clear();
+  out.removed.clear();
+  std::swap(out.moved, drawChanges_.moved);
+  std::swap(out.removed, drawChanges_.removed);
+  for (Component* c : out.moved) c->Host().drawMoved = false;
+  const bool first = !drawChangesTaken_;
+  drawChangesTaken_ = true;
+  return first;
 }
 
 void Scene::RemoveDrawable(Component* c) {
@@ -49,6 +64,11 @@ void Scene::RemoveDrawable(Component* c) {
   v[slot]->Host().drawSlot = static_cast<int>(slot);
   v.pop_back();
   orderChanged_[h.drawList] = true;
+  if (h.drawList == kMeshes && drawChangesTaken_) drawChanges_.removed.push_back(c);
+  if (h.drawMoved) {
+    std::erase(drawChanges_.moved, c);
+    h.drawMoved = false;
+  }
   h.drawScene = nullptr;
   h.drawList = -1;
   h.drawSlot = -1;

@@ -57,6 +57,23 @@ class Scene {
   const std::vector<Component*>& Drawables(DrawList list) const { return drawables_[list]; }
   bool DrawOrderChanged(DrawList list) const { return orderChanged_[list]; }
   void MarkDrawOrderChanged() { orderChanged_[kWidgets] = orderChanged_[kMeshes] = true; }
+  // Changes to the box list for a front end that keeps its own packed copy of
+  // it: boxes that joined the list or whose node moved, and boxes that left
+  // it (pointers to compare only, never to follow), since it last took them.
+  // Nothing is noted until the first take, which the taker answers by reading
+  // the whole list; removals come before additions in the same take.
+  struct DrawChanges {
+    std::vector<Component*> moved;
+    std::vector<const Component*> removed;
+  };
+  // Noted by a box whose node moved (see MeshShape).
+  void NoteDrawableMoved(Component* c) {
+    if (!drawChangesTaken_ || c->Host().drawMoved) return;
+    c->Host().drawMoved = true;
+    drawChanges_.moved.push_back(c);
+  }
+  // Swaps the changes into `out` (cleared first); true when this is the first take.
+  bool TakeDrawChanges(DrawChanges& out);
   template <class Less>
   void SortDrawables(DrawList list, Less less) {
     std::vector<Component*>& v = drawables_[list];
@@ -87,6 +104,8 @@ class Scene {
   bool started_ = false;
   std::vector<Component*> drawables_[kDrawListCount];
   bool orderChanged_[kDrawListCount] = {};
+  DrawChanges drawChanges_;
+  bool drawChangesTaken_ = false;
   std::unordered_map<const Node*, Build> pendingBuilds_;
   std::unique_ptr<ScenePhysics> physics_;  // declared before root_: outlives nodes
   std::unique_ptr<Node> root_;

@@ -37,9 +37,10 @@ bool PhysicsWorld::Impl::OnlyParentMoved(const BodyEntry& b) {
          n->LocalRotation() == b.restLocalRotation;
 }
 
-NodeWatch* PhysicsWorld::Impl::WatchOfNode(const Node* n) {
-  auto it = watches.find(n);
-  return it == watches.end() ? nullptr : it->second.get();
+NodeWatch* PhysicsWorld::Impl::WatchOfNode(const Node* n) const {
+  for (PlacementWatch* w = n->GetPlacementWatch(); w; w = w->NextWatch())
+    if (w->Owner() == this) return static_cast<NodeWatch*>(w);
+  return nullptr;
 }
 
 bool PhysicsWorld::Impl::CarryAlong(BodyEntry& b, const btTransform& t) {

@@ -20,22 +20,29 @@ struct WakeCallback : btBroadphaseAabbCallback {
 }  // namespace
 
 NodeWatch& PhysicsWorld::Impl::WatchOf(Node* n) {
-  auto& w = watches[n];
-  if (!w) {
-    w = std::make_unique<NodeWatch>();
-    w->dirtyList = &dirtyNodes;
-    w->node = n;
-    n->SetPlacementWatch(w.get());
+  if (NodeWatch* w = WatchOfNode(n)) return *w;
+  if (freeWatches.empty()) {
+    auto& block = watchBlocks.emplace_back(std::make_unique<NodeWatch[]>(kWatchBlock));
+    // Handed out from the front of the block.
+    for (size_t i = kWatchBlock; i-- > 0;) freeWatches.push_back(&block[i]);
   }
+  NodeWatch* w = freeWatches.back();
+  freeWatches.pop_back();
+  w->Own(this);
+  w->dirtyList = &dirtyNodes;
+  w->node = n;
+  n->AddPlacementWatch(w);
   return *w;
 }
 
 // The node of an entry that leaves forgets the watch once it has no entries.
 void PhysicsWorld::Impl::Unwatch(NodeWatch* w) {
   if (!w || !w->bodies.empty() || !w->colliders.empty()) return;
-  if (w->node->GetPlacementWatch() == w) w->node->SetPlacementWatch(nullptr);
+  w->node->RemovePlacementWatch(w);
   if (w->dirty) std::erase(dirtyNodes, w);
-  watches.erase(w->node);
+  w->dirty = false;
+  w->node = nullptr;
+  freeWatches.push_back(w);
 }
 
 void PhysicsWorld::Impl::Watch(BodyEntry& b) {
@@ -52,7 +59,7 @@ void PhysicsWorld::Impl::Unwatch(BodyEntry& b) {
   if (b.listed) std::erase(bodyVisits, &b);
   std::erase(simulated, &b);
   if (NodeWatch* w = std::exchange(b.watch, nullptr)) {
-    std::erase(w->bodies, &b);
+    w->bodies.erase(&b);
     Unwatch(w);
   }
 }
@@ -60,7 +67,7 @@ void PhysicsWorld::Impl::Unwatch(BodyEntry& b) {
 void PhysicsWorld::Impl::Unwatch(ColliderEntry& c) {
   if (c.listed) std::erase(colliderVisits, &c);
   if (NodeWatch* w = std::exchange(c.watch, nullptr)) {
-    std::erase(w->colliders, &c);
+    w->colliders.erase(&c);
     Unwatch(w);
   }
 }

@@ -107,9 +107,11 @@ PhysicsWorld::~PhysicsWorld() {
   // across loads); they go on in that scene's world.
   std::vector<Rigidbody*> movedBodies;
   std::vector<Collider*> movedColliders;
-  for (auto& [node, watch] : m.watches)
-    if (watch->node->GetPlacementWatch() == watch.get()) watch->node->SetPlacementWatch(nullptr);
-  m.watches.clear();
+  for (auto& block : m.watchBlocks)
+    for (size_t i = 0; i < Impl::kWatchBlock; ++i)
+      if (Node* n = block[i].node) n->RemovePlacementWatch(&block[i]);
+  m.watchBlocks.clear();
+  m.freeWatches.clear();
   m.dirtyNodes.clear();
   for (auto& b : m.bodies) {
     m.RemoveObject(b->body.get());

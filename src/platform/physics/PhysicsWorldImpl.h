@@ -11,9 +11,9 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Node.h"
@@ -186,15 +186,61 @@ class BodyMotion : public btMotionState {
   std::vector<PhysicsWorld::BodyEntry*>* moved_;
 };
 
+namespace bullet {
+
+// The entries on one node, in order. Nearly every node holds one collider and
+// at most one body: those stay inside, so a long track's nodes take no lists
+// of their own from the heap.
+template <class T>
+class EntryList {
+ public:
+  T* const* begin() const { return size_ <= kInside ? inside_ : more_.data(); }
+  T* const* end() const { return begin() + size_; }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  void push_back(T* t) {
+    if (size_ < kInside) {
+      inside_[size_++] = t;
+      return;
+    }
+    if (size_ == kInside) more_.assign(inside_, inside_ + kInside);
+    more_.push_back(t);
+    ++size_;
+  }
+  void erase(const T* t) {
+    T** at = const_cast<T**>(begin());
+    size_t kept = 0;
+    for (size_t i = 0; i < size_; ++i)
+      if (at[i] != t) at[kept++] = at[i];
+    if (kept == size_) return;
+    if (size_ > kInside) {
+      more_.resize(kept);
+      if (kept <= kInside) std::copy(more_.begin(), more_.end(), inside_);
+    }
+    size_ = kept;
+  }
+
+ private:
+  static constexpr size_t kInside = 2;
+  T* inside_[kInside] = {};
+  std::vector<T*> more_;
+  size_t size_ = 0;
+};
+
+}  // namespace bullet
+
 // The entries of one node; the node tells it when it moves, so that a step
-// looks at what moved instead of every body and collider of the track.
+// looks at what moved instead of every body and collider of the track. The
+// node holds it among its placement watches, so finding a node's entries
+// costs a look along that short chain.
 struct NodeWatch final : PlacementWatch {
   std::vector<NodeWatch*>* dirtyList = nullptr;
-  Node* node = nullptr;
-  std::vector<PhysicsWorld::BodyEntry*> bodies;
-  std::vector<PhysicsWorld::ColliderEntry*> colliders;
+  Node* node = nullptr;  // nullptr while the watch waits in the pool
+  bullet::EntryList<PhysicsWorld::BodyEntry> bodies;
+  bullet::EntryList<PhysicsWorld::ColliderEntry> colliders;
   bool dirty = false;
 
+  void Own(const void* owner) { SetOwner(owner); }
   void PlacementChanged(Node&) override {
     if (dirty) return;
     dirty = true;
@@ -255,8 +301,11 @@ struct PhysicsWorld::Impl {
   // Promoted kinematic bodies and lone colliders; those left still go back to rest.
   std::vector<BodyEntry*> awakeBodies;
   std::vector<ColliderEntry*> awakeColliders;
-  // Nodes with entries; those moved since the last step; what the next step looks at.
-  std::unordered_map<const Node*, std::unique_ptr<NodeWatch>> watches;
+  // Watches of nodes with entries, made in blocks and kept for reuse; those
+  // moved since the last step; what the next step looks at.
+  static constexpr size_t kWatchBlock = 256;
+  std::vector<std::unique_ptr<NodeWatch[]>> watchBlocks;
+  std::vector<NodeWatch*> freeWatches;
   std::vector<NodeWatch*> dirtyNodes;
   std::vector<BodyEntry*> simulated;  // bodies under forces: their settings are read every step
   std::vector<BodyEntry*> bodyVisits;
@@ -354,7 +403,7 @@ struct PhysicsWorld::Impl {
   // After a step: groups whose support changed wake; still siblings fall asleep.
   void SettleCarried();
   void MeasureSupport();
-  NodeWatch* WatchOfNode(const Node* n);
+  NodeWatch* WatchOfNode(const Node* n) const;
 
   // --- trigger overlaps (PhysicsTriggers.cpp)
   void FindTriggerEnters();

@@ -6,12 +6,24 @@
 
 namespace platform {
 
+MeshShape::~MeshShape() {
+  if (watching_) GetNode()->RemovePlacementWatch(this);
+}
+
 void MeshShape::OnEnable() {
   if (Scene* s = GetNode()->GetScene()) s->AddDrawable(Scene::kMeshes, this);
+  if (!watching_) GetNode()->AddPlacementWatch(this);
+  watching_ = true;
 }
 
 void MeshShape::OnDisable() {
   if (Scene* s = Host().drawScene) s->RemoveDrawable(this);
+  if (watching_) GetNode()->RemovePlacementWatch(this);
+  watching_ = false;
+}
+
+void MeshShape::PlacementChanged(Node&) {
+  if (Scene* s = Host().drawScene) s->NoteDrawableMoved(this);
 }
 
 const Mat4& MeshShape::WorldMatrix() const {

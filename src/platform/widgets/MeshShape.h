@@ -1,11 +1,15 @@
 // What the renderer draws for a node: a flat-shaded box of a colour. While
 // enabled on an active node it is listed in its scene's meshes, so drawing a
-// frame visits the boxes alone, not the tree.
+// frame visits the boxes alone, not the tree, and it watches its node, so
+// that a renderer keeping still boxes packed hears which ones moved
+// (Scene::TakeDrawChanges). A change of size or centre alone is no move: the
+// renderer sees it when the box is next in view.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/core/Component.h"
+#include "platform/core/PlacementWatch.h"
 #include "platform/math/Color.h"
 #include "platform/math/Math.h"
 
@@ -14,8 +18,10 @@ namespace platform {
 template <class T>
 class ComponentType;
 
-class MeshShape : public Component {
+class MeshShape : public Component, private PlacementWatch {
  public:
+  ~MeshShape() override;
+
   enum class Kind { Box, Water };
   // A shape drawn on every face in a darker shade, so that boxes of different
   // colours differ by more than their hue.
@@ -36,6 +42,8 @@ class MeshShape : public Component {
   static void Describe(ComponentType<MeshShape>& t);
 
  private:
+  void PlacementChanged(Node& node) override;
+  bool watching_ = false;
   mutable Mat4 world_;
   mutable uint64_t version_ = 0;  // node transform version world_ was made at
   mutable Vec3 madeSize_{}, madeCenter_{};

@@ -233,3 +233,48 @@ TEST(NodeTest, PlacementsReadBetweenChangesMatchAChainReadOnlyAtTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CountingWatch final : PlacementWatch {
+  explicit CountingWatch(std::vector<std::string>* log_, std::string name_)
+      : log(log_), name(std::move(name_)) {}
+  std::vector<std::string>* log;
+  std::string name;
+  void PlacementChanged(Node& n) override { log->push_back(name + ":" + n.Name()); }
+};
+
+TEST(NodeTest, EveryWatchOfANodeHearsItsMovesAndItsParentsUntilRemoved) {
+  Node parent("Parent");
+  Node* child = parent.CreateChild("Child");
+  Node* leaf = child->CreateChild("Leaf");
+  std::vector<std::string> log;
+  CountingWatch a(&log, "a"), b(&log, "b"), c(&log, "c");
+  leaf->AddPlacementWatch(&a);
+  leaf->AddPlacementWatch(&b);
+  leaf->AddPlacementWatch(&a);  // already there: told once
+  child->AddPlacementWatch(&c);
+
+  parent.SetPosition({1, 0, 0});
+  EXPECT_EQ(log, (std::vector<std::string>{"c:Child", "a:Leaf", "b:Leaf"}));
+  log.clear();
+  leaf->SetLocalRotation(Quat::Euler({0, 30, 0}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a:Leaf", "b:Leaf"}));
+
+  log.clear();
+  leaf->RemovePlacementWatch(&a);
+  child->RemovePlacementWatch(&b);  // not on that node: nothing changes
+  parent.SetLocalScale({2, 2, 2});
+  EXPECT_EQ(log, (std::vector<std::string>{"c:Child", "b:Leaf"}));
+  EXPECT_EQ(leaf->GetPlacementWatch(), &b);
+  EXPECT_EQ(b.NextWatch(), nullptr);
+
+  log.clear();
+  leaf->RemovePlacementWatch(&b);
+  child->RemovePlacementWatch(&c);
+  parent.SetPosition({2, 0, 0});
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(leaf->GetPlacementWatch(), nullptr);
+}
+
+}  // namespace
