@@ -13,6 +13,12 @@ namespace {
 constexpr const char* kVolumeKey = "volume";
 constexpr const char* kVibrateKey = "Vibrate";
 constexpr const char* kMarksKey = "marks";
+constexpr const char* kMusicKey = "music";
+
+// A stored switch: 0 on, anything else off.
+int Switched(const char* key) {
+  return platform::Store::GetInt(key, 0) == 0 ? 1 : 0;
+}
 
 void SetActiveAt(const platform::Node* root, std::string_view path, bool active) {
   if (platform::Node* n = root->Find(path)) n->SetActive(active);
@@ -34,6 +40,12 @@ void SetupUI::Start() {
       if (self) self->UpdateVolume();
     });
   UpdateVolume();
+  if (auto* music = ButtonAt(GetNode(), "btnMusic"))
+    music->AddListener([self] {
+      platform::Store::SetInt(kMusicKey, Switched(kMusicKey));
+      if (self) self->UpdateMusic();
+    });
+  UpdateMusic();
   UpdateLanguage();
   UpdateMarks();
   UpdateVibrate();
@@ -67,9 +79,17 @@ void SetupUI::UpdateVolume() {
   ApplyStoredVolume();
 }
 
+void SetupUI::UpdateMusic() {
+  const bool on = platform::Store::GetInt(kMusicKey, 0) == 0;
+  SetActiveAt(GetNode(), "btnMusic/Open", on);
+  SetActiveAt(GetNode(), "btnMusic/Close", !on);
+  platform::Device::SetMusicVolume(on ? 1.0f : 0.0f);
+}
+
 void SetupUI::ApplyStoredVolume() {
   const int volume = platform::Store::GetInt(kVolumeKey, 0);
   platform::Device::SetMasterVolume(volume == 0 ? 1.0f : 0.0f);
+  platform::Device::SetMusicVolume(platform::Store::GetInt(kMusicKey, 0) == 0 ? 1.0f : 0.0f);
 }
 
 bool SetupUI::MarksShown() {

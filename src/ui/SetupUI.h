@@ -1,6 +1,7 @@
-// The settings panel: sound on/off (the button's colour tells it too),
-// Chinese/English, vibration on/off where the device can vibrate (greyed and
-// marked unavailable where it cannot), and the cube marks on/off.
+// The settings panel: sound on/off (everything; the button's colour tells it
+// too), music on/off (under it), Chinese/English, vibration on/off where the
+// device can vibrate (greyed and marked unavailable where it cannot), and the
+// cube marks on/off.
 #pragma once
 
 #include "platform/content/ComponentRegistry.h"
@@ -15,11 +16,15 @@ class SetupUI : public platform::Component {
   platform::Color SoundOffColor{0.45f, 0.48f, 0.55f, 1};
 
   void UpdateVolume();
+  // Shows "btnMusic/Open" or "btnMusic/Close" from the stored "music" (0 on,
+  // 1 off, absent on) and sets the music's volume.
+  void UpdateMusic();
   void UpdateLanguage();
   void UpdateVibrate();
   // Sets the master volume from the stored "volume" (0 on, 1 off). The panel
   // does so when it starts; the program does it at start-up too, so a muted
-  // game stays muted after a restart without opening the panel.
+  // game stays muted after a restart without opening the panel. The music
+  // switch is applied with it.
   static void ApplyStoredVolume();
   // Whether hits and wins vibrate: the stored "Vibrate" is 0 (on) and the
   // device can vibrate.

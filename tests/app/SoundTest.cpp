@@ -114,6 +114,9 @@ Heard PlayAndListen(Options o, const fs::path& wav) {
 
 TEST(Sound, ABotWinIsHeardAndItsLoudMomentsAreItsPickUpsAndFinishSteps) {
   stilts::test::ScratchDir tmp;
+  // The effects alone: with the music off they are all there is to hear.
+  platform::Store::Open(tmp.Path() / "data");
+  platform::Store::SetInt("music", 1);
   Options o = HeadlessOptions(tmp.Path() / "data");
   o.autoplay = true;
   o.level = 1;

@@ -30,7 +30,10 @@ struct SoundContent {
   SoundContent() {
     fs::create_directories(dir.Path() / "sounds");
     std::ofstream(dir.Path() / "sounds" / "beep.json")
-        << R"({"wave": "square", "duration": 0.2, "pitch": 600, "volume": 0.5})";
+        << R"({"wave": "square", "duration": 0.2, "pitch": 600, "volume": 0.3})";
+    std::ofstream(dir.Path() / "sounds" / "tick.json")
+        << R"({"wave": "noise", "duration": 0.01, "highpass": 500, "volume": 0.5,
+             "envelope": {"attack": 0.001, "release": 0.005}})";
     std::ofstream(dir.Path() / "sounds" / "broken.json")
         << R"({"wave": "sine", "duration": 0.2, "pitch": 600, "envelope": {"attack": "soon"}})";
   }
@@ -112,16 +115,17 @@ TEST(SoundCues, BothFeetAtOneWallMakeOneKnockAFrame) {
   h.Step();
   GameEvents::Raise(GameEventKind::ObstacleHit);
   const float one = RenderPeak();
-  EXPECT_GT(one, 0.4f);
+  EXPECT_GT(one, 0.25f);
   RenderPeak(48000);
   h.Step();
   GameEvents::Raise(GameEventKind::ObstacleHit);
   GameEvents::Raise(GameEventKind::ObstacleHit);  // the other foot, same frame
-  EXPECT_EQ(RenderPeak(), one);
+  // One knock (another take of it: within a decibel), not two on top of each other.
+  EXPECT_NEAR(RenderPeak(), one, 0.12f * one);
   RenderPeak(48000);
   // Another moment in the same frame still sounds.
   GameEvents::Raise(GameEventKind::WaterShed);
-  EXPECT_EQ(RenderPeak(), one);
+  EXPECT_NEAR(RenderPeak(), one, 0.12f * one);
   platform::Audio::Close();
 }
 
@@ -152,11 +156,11 @@ TEST(SoundCues, ButtonsUnderTheNodeClickAndTheFeetSoundWhileTheRunnerRuns) {
 
   // A click (also of a button that was hidden when the scene started).
   h.Find("Canvas/Play")->GetComponent<platform::Button>()->Click();
-  EXPECT_GT(RenderPeak(), 0.4f);
+  EXPECT_GT(RenderPeak(), 0.25f);
   RenderPeak(48000);
   h.Find("Canvas/Hidden")->SetActive(true);
   h.Find("Canvas/Hidden")->GetComponent<platform::Button>()->Click();
-  EXPECT_GT(RenderPeak(), 0.4f);
+  EXPECT_GT(RenderPeak(), 0.25f);
   RenderPeak(48000);
 
   // Footsteps follow the runner: running, paused, running, stopped.
@@ -165,7 +169,7 @@ TEST(SoundCues, ButtonsUnderTheNodeClickAndTheFeetSoundWhileTheRunnerRuns) {
   runner->_stPlayer = PLAYER_MOVE_STATE::MOVING;
   h.Step();
   EXPECT_TRUE(cues->FootstepsPlaying());
-  EXPECT_GT(RenderPeak(48000), 0.4f);  // looped: still sounding a second later
+  EXPECT_GT(RenderPeak(48000), 0.25f);  // looped: still sounding a second later
   platform::Time::SetTimeScale(0);
   h.Step();
   EXPECT_FALSE(cues->FootstepsPlaying());
@@ -177,6 +181,38 @@ TEST(SoundCues, ButtonsUnderTheNodeClickAndTheFeetSoundWhileTheRunnerRuns) {
   EXPECT_FALSE(cues->FootstepsPlaying());
   RenderPeak();
   EXPECT_EQ(RenderPeak(), 0.0f);
+  platform::Audio::Close();
+}
+
+TEST(SoundCues, WithAStrideTheFootstepsComeAsFastAsTheRunnerRuns) {
+  SoundContent content;
+  Harness h(content.Options());
+  h.SceneFromText(R"({"nodes": [
+    {"name": "Runner", "components": [{"type": "PlayerMover", "_stPlayer": "IDLE"}]},
+    {"name": "Sounds", "components": [
+       {"type": "SoundCues", "Footsteps": {"sound": "tick", "stride": 1}}]}]})");
+  h.Start();
+  platform::Audio::Open();
+  PlayerMover* runner = h.Find("Runner")->GetComponent<PlayerMover>();
+  runner->_stPlayer = PLAYER_MOVE_STATE::MOVING;
+  // Steps heard in two seconds at a speed (metres a second).
+  auto stepsAt = [&](float speed) {
+    int steps = 0;
+    bool was = true;
+    for (int f = 0; f < 120; ++f) {
+      runner->RunSpeed = speed;
+      h.Step();
+      const bool loud = RenderPeak() > 0.05f;
+      if (loud && !was) ++steps;
+      was = loud;
+    }
+    return steps;
+  };
+  stepsAt(4);  // the first step of setting off
+  const int slow = stepsAt(4), fast = stepsAt(8);
+  EXPECT_NEAR(slow, 8, 1);  // a metre a step at 4 m/s: 4 a second
+  EXPECT_NEAR(fast, 16, 1);
+  EXPECT_EQ(stepsAt(0), 0) << "no steps standing";
   platform::Audio::Close();
 }
 

@@ -41,6 +41,10 @@ class SetupUITest : public ::testing::Test {
     sound->AddComponent<Button>();
     s.CreateNode("Open", sound);
     s.CreateNode("Close", sound);
+    Node* music = s.CreateNode("btnMusic", panel);
+    music->AddComponent<Button>();
+    s.CreateNode("Open", music);
+    s.CreateNode("Close", music);
     Node* language = s.CreateNode("btnLanguage", panel);
     language->AddComponent<Button>();
     s.CreateNode("txtEnglish", language);
@@ -103,6 +107,35 @@ TEST_F(SetupUITest, SoundButtonTurnsAnyStoredMuteBackOn) {
     EXPECT_EQ(Device::MasterVolume(), 1.0f) << stored;
     EXPECT_TRUE(Shown("btnSound/Open")) << stored;
   }
+}
+
+TEST_F(SetupUITest, MusicButtonTogglesTheMusicAloneUnderTheSoundSwitch) {
+  struct Case {
+    bool stored;
+    int value;
+    bool on;  // as shown and heard; a press then stores the other choice
+  };
+  const Case cases[] = {{false, 0, true}, {true, 0, true}, {true, 1, false}, {true, 7, false}};
+  for (const Case& c : cases) {
+    Store::DeleteKey("music");
+    if (c.stored) Store::SetInt("music", c.value);
+    Device::SetMusicVolume(0.5f);
+    Load();
+    Show();
+    EXPECT_EQ(Device::MusicVolume(), c.on ? 1.0f : 0.0f) << c.value;
+    EXPECT_EQ(Shown("btnMusic/Open"), c.on) << c.value;
+    EXPECT_EQ(Shown("btnMusic/Close"), !c.on) << c.value;
+    ASSERT_TRUE(ButtonAt("btnMusic")->Click());
+    EXPECT_EQ(Store::GetInt("music"), c.on ? 1 : 0) << c.value;
+    EXPECT_EQ(Device::MusicVolume(), c.on ? 0.0f : 1.0f) << c.value;
+    EXPECT_EQ(Shown("btnMusic/Open"), !c.on) << c.value;
+    // The sound switch stays where it was, and still silences everything.
+    EXPECT_EQ(Device::MasterVolume(), 1.0f);
+    EXPECT_FALSE(Store::HasKey("volume"));
+  }
+  ASSERT_TRUE(ButtonAt("btnSound")->Click());
+  EXPECT_EQ(Device::MasterVolume(), 0.0f);
+  Device::SetMusicVolume(1);
 }
 
 TEST_F(SetupUITest, StoredMuteReachesTheVolumeOnlyWhenThePanelOpens) {

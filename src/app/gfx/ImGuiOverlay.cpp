@@ -98,6 +98,16 @@ void Icon(ImDrawList* dl, const std::string& icon, Rect r, ImU32 col) {
       dl->PathArcTo({c.x + s * 0.2f, c.y}, s * 0.75f, -0.9f, 0.9f);
       dl->PathStroke(col, 0, s * 0.12f);
     }
+  } else if (icon == "note" || icon == "note-off") {
+    // A quaver: head, stem and flag; struck through when the music is off.
+    dl->AddCircleFilled({c.x - s * 0.25f, c.y + s * 0.5f}, s * 0.32f, col);
+    dl->AddLine({c.x + s * 0.05f, c.y + s * 0.5f}, {c.x + s * 0.05f, c.y - s * 0.8f}, col,
+                s * 0.14f);
+    dl->AddLine({c.x + s * 0.05f, c.y - s * 0.8f}, {c.x + s * 0.55f, c.y - s * 0.35f}, col,
+                s * 0.14f);
+    if (icon == "note-off")
+      dl->AddLine({c.x - s * 0.8f, c.y - s * 0.8f}, {c.x + s * 0.8f, c.y + s * 0.8f}, col,
+                  s * 0.15f);
   } else if (icon == "play" || icon == "arrow-right") {
     dl->AddTriangleFilled({c.x - s * 0.5f, c.y - s * 0.7f}, {c.x + s * 0.7f, c.y},
                           {c.x - s * 0.5f, c.y + s * 0.7f}, col);

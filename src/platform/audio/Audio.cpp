@@ -33,9 +33,9 @@ Mixer& Audio::Output() {
   return State().mixer;
 }
 
-VoiceId Audio::Play(const Sound& sound, float gain, float pitch) {
+VoiceId Audio::Play(const Sound& sound, float gain, float pitch, Bus bus) {
   if (!IsOpen()) return 0;
-  return State().mixer.Play({&sound, gain, pitch, false});
+  return State().mixer.Play({&sound, gain, pitch, false, bus});
 }
 
 VoiceId Audio::Loop(const Sound& sound, float gain) {
@@ -49,6 +49,18 @@ void Audio::Stop(VoiceId id) {
 
 void Audio::StopAll() {
   if (IsOpen()) State().mixer.StopAll();
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void Audio::SetMusic(const Sound* loop, float gain) {
+  if (IsOpen()) State().mixer.SetMusic(loop, gain);
+}
+
+void Audio::Duck(float gain, float seconds) {
+  if (IsOpen()) State().mixer.Duck(gain, seconds);
 }
 
 }  // namespace platform

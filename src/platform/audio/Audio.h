@@ -23,10 +23,13 @@ class Audio {
   static Mixer& Output();
 
   // Game thread. 0 (and nothing queued) while closed.
-  static VoiceId Play(const Sound& sound, float gain = 1, float pitch = 1);
+  static VoiceId Play(const Sound& sound, float gain = 1, float pitch = 1, Bus bus = Bus::Effects);
   static VoiceId Loop(const Sound& sound, float gain = 1);
   static void Stop(VoiceId id);
   static void StopAll();
+  // The music loop (nullptr: none) and the duck under a moment; see Mixer.
+  static void SetMusic(const Sound* loop, float gain = 1);
+  static void Duck(float gain, float seconds);
 };
 
 }  // namespace platform

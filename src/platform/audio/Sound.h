@@ -3,13 +3,21 @@
 // A sound may be made from a recipe that runs the first time its samples are
 // asked for (a game thread's play, before the mixer sees it), so sounds that
 // never play cost nothing to make.
+//
+// A sound made from a voicing can also be had at another pitch, made at that
+// pitch (so it keeps its length), and in other takes (its noise drawn
+// afresh): each kept once made, and all of one family, so the mixer can tell
+// copies of one sound apart from other sounds.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -17,12 +25,16 @@ namespace platform {
 class Sound {
  public:
   static constexpr int kSampleRate = 48000;
+  // Pitches and takes kept per sound; past it, the sound itself plays.
+  static constexpr size_t kMaxVoicings = 512;
   using Recipe = std::function<std::vector<float>()>;
+  using Voicing = std::function<std::vector<float>(double ratio, uint32_t take)>;
 
   Sound() = default;
   Sound(std::string name, std::vector<float> samples)
       : name_(std::move(name)), samples_(std::move(samples)) {}
   Sound(std::string name, Recipe recipe);
+  Sound(std::string name, Voicing voicing);
 
   const std::string& Name() const { return name_; }
   // Made on the first call (any thread; one makes it, the others wait).
@@ -34,15 +46,25 @@ class Sound {
   // Whether the samples exist yet (a recipe not run is not).
   bool Made() const;
 
+  // This sound cents above its own pitch (below when negative), take 0 being
+  // the sound itself; a sound without a voicing answers itself. Game thread.
+  const Sound& At(int cents, uint32_t take = 0) const;
+  // Same for every pitch and take of one sound, and stable while it lives.
+  const void* Family() const { return family_ ? family_ : this; }
+
  private:
   struct Pending {
     std::once_flag once;
     Recipe recipe;
     std::atomic<bool> made{false};
+    Voicing voicing;
+    std::mutex voicingsMutex;
+    std::map<std::pair<int, uint32_t>, std::unique_ptr<Sound>> voicings;
   };
   std::string name_;
   mutable std::vector<float> samples_;
   std::unique_ptr<Pending> pending_;
+  const void* family_ = nullptr;  // the heap state of the sound this is a voicing of
 };
 
 }  // namespace platform

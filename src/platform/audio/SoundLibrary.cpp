@@ -5,6 +5,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/audio/MusicScore.h"
 #include "platform/audio/SoundSynth.h"
 #include "platform/services/BoundedFile.h"
 #include "platform/services/Error.h"
@@ -33,14 +34,21 @@ bool GoodName(const std::string& name) {
 
 }  // namespace
 
-Sound SoundLibrary::Load(const std::filesystem::path& contentDir, const std::string& name) {
-  const std::string shown = "sounds/" + name + ".json";
+namespace {
+
+// A description file of folder ("sounds" or "music"), made into a sound by make.
+template <class Make>
+Sound LoadFrom(const std::filesystem::path& contentDir, const std::string& folder,
+               const std::string& name, Make make) {
+  const std::string shown = folder + "/" + name + ".json";
+  const std::string what = folder == "music" ? "music" : "sound";
   if (!GoodName(name))
-    throw Error("sound \"" + name +
-                "\": a sound name is 1 to 64 lower-case letters, digits, '-' or '_'");
-  const std::filesystem::path path = contentDir / "sounds" / (name + ".json");
-  BoundedFile::Result text = BoundedFile::Read(path, kMaxFileBytes);
-  if (text.status == BoundedFile::Status::Missing) throw Error(shown + ": no such sound file");
+    throw Error(what + " \"" + name + "\": a " + what +
+                " name is 1 to 64 lower-case letters, digits, '-' or '_'");
+  const std::filesystem::path path = contentDir / folder / (name + ".json");
+  BoundedFile::Result text = BoundedFile::Read(path, SoundLibrary::kMaxFileBytes);
+  if (text.status == BoundedFile::Status::Missing)
+    throw Error(shown + ": no such " + what + " file");
   if (text.status == BoundedFile::Status::TooLarge) throw Error(shown + ": larger than 64 KiB");
   if (text.status != BoundedFile::Status::Ok) throw Error(shown + ": " + text.problem);
   if (std::string problem = JsonLimits::Check(text.text); !problem.empty())
@@ -52,25 +60,53 @@ Sound SoundLibrary::Load(const std::filesystem::path& contentDir, const std::str
     throw Error(shown + ": not valid JSON: " + e.what());
   }
   try {
-    return Sound(name, SoundSynth::Prepare(j));
+    return Sound(name, make(j));
   } catch (const Error& e) {
     throw Error(shown + ": " + e.what());
   }
 }
 
-const Sound& SoundLibrary::Get(const std::filesystem::path& contentDir, const std::string& name) {
+template <class Make>
+const Sound& GetFrom(const std::filesystem::path& contentDir, const std::string& folder,
+                     const std::string& name, Make make) {
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::weakly_canonical(contentDir, ec);
   if (ec) dir = contentDir;
-  const std::string key = (dir / "sounds" / name).string();
+  const std::string key = (dir / folder / name).string();
   Library& lib = Lib();
   std::lock_guard lock(lib.mutex);
   auto it = lib.sounds.find(key);
   if (it != lib.sounds.end()) return *it->second;
-  auto sound = std::make_unique<Sound>(Load(contentDir, name));
+  auto sound = std::make_unique<Sound>(LoadFrom(contentDir, folder, name, make));
   const Sound& kept = *sound;
   lib.sounds.emplace(key, std::move(sound));
   return kept;
+}
+
+SoundSynth::Voicing MakeSound(const nlohmann::json& j) {
+  return SoundSynth::Prepare(j);
+}
+Sound::Recipe MakeMusic(const nlohmann::json& j) {
+  return MusicScore::Prepare(j);
+}
+
+}  // namespace
+
+Sound SoundLibrary::Load(const std::filesystem::path& contentDir, const std::string& name) {
+  return LoadFrom(contentDir, "sounds", name, MakeSound);
+}
+
+const Sound& SoundLibrary::Get(const std::filesystem::path& contentDir, const std::string& name) {
+  return GetFrom(contentDir, "sounds", name, MakeSound);
+}
+
+Sound SoundLibrary::LoadMusic(const std::filesystem::path& contentDir, const std::string& name) {
+  return LoadFrom(contentDir, "music", name, MakeMusic);
+}
+
+const Sound& SoundLibrary::GetMusic(const std::filesystem::path& contentDir,
+                                    const std::string& name) {
+  return GetFrom(contentDir, "music", name, MakeMusic);
 }
 
 size_t SoundLibrary::Count() {

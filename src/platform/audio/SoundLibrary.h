@@ -1,4 +1,5 @@
-// The game's sounds by name: content/sounds/<name>.json, read and checked the
+// The game's sounds by name: content/sounds/<name>.json (and its music,
+// content/music/<name>.json), read and checked the
 // first time a scene asks for it, synthesised the first time it plays, then
 // kept for the life of the process (the audio thread may be playing it;
 // nothing is ever freed under it).
@@ -21,6 +22,9 @@ class SoundLibrary {
   static const Sound& Get(const std::filesystem::path& contentDir, const std::string& name);
   // Reads one description file without keeping it; the same errors as Get.
   static Sound Load(const std::filesystem::path& contentDir, const std::string& name);
+  // A score, content/music/<name>.json (see MusicScore), kept the same way.
+  static const Sound& GetMusic(const std::filesystem::path& contentDir, const std::string& name);
+  static Sound LoadMusic(const std::filesystem::path& contentDir, const std::string& name);
   // Sounds kept so far.
   static size_t Count();
 };

@@ -15,20 +15,8 @@ namespace platform {
 namespace {
 
 using Json = nlohmann::json;
-
-enum class Wave { Sine, Square, Triangle, Saw, Noise };
-
-struct Tone {
-  Wave wave = Wave::Sine;
-  double at = 0;
-  double duration = 0;
-  double from = 440, to = 440;
-  bool exponential = true;
-  double attack = 0.005, decay = 0, sustain = 1, release = 0.02;
-  double noise = 0;
-  double lowpass = 0;  // 0: none
-  double volume = 1;
-};
+using Wave = SoundSynth::Wave;
+using Tone = SoundSynth::Tone;
 
 [[noreturn]] void Fail(const std::string& place, const std::string& problem) {
   throw Error(place.empty() ? problem : place + ": " + problem);
@@ -36,17 +24,6 @@ struct Tone {
 
 std::string Join(const std::string& place, const std::string& key) {
   return place.empty() ? key : place + "." + key;
-}
-
-double Number(const Json& j, const std::string& place, double lo, double hi) {
-  if (!j.is_number()) Fail(place, std::string("expected a number, found ") + JsonKind::Of(j));
-  const double v = j.get<double>();
-  if (!std::isfinite(v) || v < lo || v > hi) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%g is out of range (%g to %g)", v, lo, hi);
-    Fail(place, buf);
-  }
-  return v;
 }
 
 Wave WaveOf(const Json& j, const std::string& place) {
@@ -65,73 +42,16 @@ void ReadEnvelope(const Json& j, const std::string& place, Tone& t) {
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string at = Join(place, it.key());
     if (it.key() == "attack")
-      t.attack = Number(*it, at, 0, SoundSynth::kMaxSeconds);
+      t.attack = SoundSynth::Number(*it, at, 0, SoundSynth::kMaxSeconds);
     else if (it.key() == "decay")
-      t.decay = Number(*it, at, 0, SoundSynth::kMaxSeconds);
+      t.decay = SoundSynth::Number(*it, at, 0, SoundSynth::kMaxSeconds);
     else if (it.key() == "sustain")
-      t.sustain = Number(*it, at, 0, 1);
+      t.sustain = SoundSynth::Number(*it, at, 0, 1);
     else if (it.key() == "release")
-      t.release = Number(*it, at, 0, SoundSynth::kMaxSeconds);
+      t.release = SoundSynth::Number(*it, at, 0, SoundSynth::kMaxSeconds);
     else
       Fail(place, "unknown key \"" + it.key() + "\" (expected attack, decay, sustain, release)");
   }
-}
-
-Tone ReadTone(const Json& j, const std::string& place) {
-  if (!j.is_object()) Fail(place, std::string("expected an object, found ") + JsonKind::Of(j));
-  Tone t;
-  bool hasWave = false, hasDuration = false, hasPitch = false;
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const std::string& key = it.key();
-    const std::string at = Join(place, key);
-    const Json& v = *it;
-    if (key == "wave") {
-      t.wave = WaveOf(v, at);
-      hasWave = true;
-    } else if (key == "at") {
-      t.at = Number(v, at, 0, SoundSynth::kMaxSeconds);
-    } else if (key == "duration") {
-      t.duration = Number(v, at, 0.001, SoundSynth::kMaxSeconds);
-      hasDuration = true;
-    } else if (key == "pitch") {
-      if (v.is_array()) {
-        if (v.size() != 2) Fail(at, "expected one frequency or two [from, to]");
-        t.from = Number(v[0], at + "[0]", 20, 20000);
-        t.to = Number(v[1], at + "[1]", 20, 20000);
-      } else {
-        t.from = t.to = Number(v, at, 20, 20000);
-      }
-      hasPitch = true;
-    } else if (key == "sweep") {
-      if (v == "exponential")
-        t.exponential = true;
-      else if (v == "linear")
-        t.exponential = false;
-      else
-        Fail(at, "expected \"exponential\" or \"linear\"");
-    } else if (key == "envelope") {
-      ReadEnvelope(v, at, t);
-    } else if (key == "noise") {
-      t.noise = Number(v, at, 0, 1);
-    } else if (key == "lowpass") {
-      t.lowpass = Number(v, at, 20, 20000);
-    } else if (key == "volume") {
-      t.volume = Number(v, at, 0, 1);
-    } else {
-      Fail(place, "unknown key \"" + key +
-                      "\" (expected wave, at, duration, pitch, sweep, envelope, noise, lowpass, "
-                      "volume)");
-    }
-  }
-  if (!hasWave) Fail(place, "missing \"wave\"");
-  if (!hasDuration) Fail(place, "missing \"duration\"");
-  if (!hasPitch && t.wave != Wave::Noise) Fail(place, "missing \"pitch\"");
-  if (t.wave == Wave::Noise) t.noise = 1;
-  if (t.attack + t.decay + t.release > t.duration + 1e-9)
-    Fail(Join(place, "envelope"), "attack, decay and release are longer than the duration");
-  if (t.at + t.duration > SoundSynth::kMaxSeconds)
-    Fail(place, "ends after the longest sound allowed (10 s)");
-  return t;
 }
 
 // A small deterministic noise source: the same description always sounds the same.
@@ -158,7 +78,146 @@ double Envelope(const Tone& t, double time) {
   return std::max(0.0, t.sustain * (1 - (time - releaseStart) / t.release));
 }
 
-void AddTone(const Tone& t, uint32_t seed, std::vector<float>& out) {
+// A square, saw or triangle summed from its harmonics below top, the top
+// fifth of them faded out so that a sweep never clicks as one crosses it.
+class Harmonics {
+ public:
+  Harmonics(Wave w, double top) : wave_(w), top_(top) {
+    switch (w) {
+      case Wave::Square:
+        stride_ = 2, scale_ = 4 / std::numbers::pi;
+        break;
+      case Wave::Saw:
+        stride_ = 1, scale_ = -2 / std::numbers::pi;
+        break;
+      default:  // triangle
+        stride_ = 2, scale_ = 8 / (std::numbers::pi * std::numbers::pi);
+        break;
+    }
+  }
+
+  // One sample of a fundamental at freq Hz whose phase angle has this cosine and sine.
+  double At(double cosine, double sine, double freq) {
+    if (freq != freq_) Weigh(freq);
+    // sin and cos of k * angle by the Chebyshev recurrence, k = 1, 1 + stride, ...
+    const double twice = stride_ == 2 ? 2 * (cosine * cosine - sine * sine) : 2 * cosine;
+    double now, before;
+    if (wave_ == Wave::Triangle) {  // a cosine series
+      now = cosine;
+      before = stride_ == 2 ? now : 1;
+    } else {
+      now = sine;
+      before = stride_ == 2 ? -now : 0;
+    }
+    double sum = 0;
+    for (double a : weights_) {
+      sum += a * now;
+      const double next = twice * now - before;
+      before = now;
+      now = next;
+    }
+    return scale_ * sum;
+  }
+
+ private:
+  void Weigh(double freq) {
+    freq_ = freq;
+    weights_.clear();
+    const double knee = 0.8 * top_;
+    for (int k = 1; k * freq < top_; k += stride_) {
+      const double f = k * freq;
+      double a = wave_ == Wave::Triangle ? 1.0 / (static_cast<double>(k) * k) : 1.0 / k;
+      if (f > knee) {
+        const double c = std::cos(0.5 * std::numbers::pi * (f - knee) / (top_ - knee));
+        a *= c * c;
+      }
+      weights_.push_back(a);
+    }
+  }
+
+  Wave wave_;
+  double top_;
+  int stride_ = 1;
+  double scale_ = 1;
+  double freq_ = -1;
+  std::vector<double> weights_;
+};
+
+}  // namespace
+
+double SoundSynth::Number(const Json& j, const std::string& place, double lo, double hi) {
+  if (!j.is_number()) Fail(place, std::string("expected a number, found ") + JsonKind::Of(j));
+  const double v = j.get<double>();
+  if (!std::isfinite(v) || v < lo || v > hi) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%g is out of range (%g to %g)", v, lo, hi);
+    Fail(place, buf);
+  }
+  return v;
+}
+
+Tone SoundSynth::ReadTone(const Json& j, const std::string& place, bool timed) {
+  if (!j.is_object()) Fail(place, std::string("expected an object, found ") + JsonKind::Of(j));
+  Tone t;
+  bool hasWave = false, hasDuration = false, hasPitch = false;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();
+    const std::string at = Join(place, key);
+    const Json& v = *it;
+    if (key == "wave") {
+      t.wave = WaveOf(v, at);
+      hasWave = true;
+    } else if (key == "at" && timed) {
+      t.at = Number(v, at, 0, kMaxSeconds);
+    } else if (key == "duration" && timed) {
+      t.duration = Number(v, at, 0.001, kMaxSeconds);
+      hasDuration = true;
+    } else if (key == "pitch") {
+      if (v.is_array()) {
+        if (v.size() != 2) Fail(at, "expected one frequency or two [from, to]");
+        t.from = Number(v[0], at + "[0]", 20, 20000);
+        t.to = Number(v[1], at + "[1]", 20, 20000);
+      } else {
+        t.from = t.to = Number(v, at, 20, 20000);
+      }
+      hasPitch = true;
+    } else if (key == "sweep") {
+      if (v == "exponential")
+        t.exponential = true;
+      else if (v == "linear")
+        t.exponential = false;
+      else
+        Fail(at, "expected \"exponential\" or \"linear\"");
+    } else if (key == "envelope") {
+      ReadEnvelope(v, at, t);
+    } else if (key == "noise") {
+      t.noise = Number(v, at, 0, 1);
+    } else if (key == "lowpass") {
+      t.lowpass = Number(v, at, 20, 20000);
+    } else if (key == "highpass") {
+      t.highpass = Number(v, at, 20, 20000);
+    } else if (key == "volume") {
+      t.volume = Number(v, at, 0, 1);
+    } else {
+      Fail(place, "unknown key \"" + key +
+                      (timed ? "\" (expected wave, at, duration, pitch, sweep, envelope, noise, "
+                               "lowpass, highpass, volume)"
+                             : "\" (expected wave, pitch, sweep, envelope, noise, lowpass, "
+                               "highpass, volume)"));
+    }
+  }
+  if (!hasWave) Fail(place, "missing \"wave\"");
+  if (t.wave == Wave::Noise) t.noise = 1;
+  if (!timed) return t;
+  if (!hasDuration) Fail(place, "missing \"duration\"");
+  if (!hasPitch && t.wave != Wave::Noise) Fail(place, "missing \"pitch\"");
+  if (t.attack + t.decay + t.release > t.duration + 1e-9)
+    Fail(Join(place, "envelope"), "attack, decay and release are longer than the duration");
+  if (t.at + t.duration > kMaxSeconds) Fail(place, "ends after the longest sound allowed (10 s)");
+  return t;
+}
+
+void SoundSynth::AddTone(const Tone& t, uint32_t seed, double ratio, std::vector<float>& out) {
   constexpr double rate = Sound::kSampleRate;
   const size_t first = static_cast<size_t>(std::llround(t.at * rate));
   const size_t count = static_cast<size_t>(std::llround(t.duration * rate));
@@ -166,40 +225,67 @@ void AddTone(const Tone& t, uint32_t seed, std::vector<float>& out) {
   Noise noise(seed);
   const double lowpassGain =
       t.lowpass > 0 ? 1 - std::exp(-2 * std::numbers::pi * t.lowpass / rate) : 1;
-  double phase = 0, filtered = 0;
+  const double highpassKeep =
+      t.highpass > 0 ? std::exp(-2 * std::numbers::pi * t.highpass / rate) : 0;
+  // Harmonics far above a low-pass are inaudible under it; not summing them
+  // keeps a low bass note cheap.
+  const double top = t.lowpass > 0 ? std::min(kTopHz, 5 * t.lowpass) : kTopHz;
+  Harmonics harmonics(t.wave, top);
+  const double from = t.from * ratio, to = t.to * ratio;
+  double phase = 0, filtered = 0, lastIn = 0, high = 0;
+  // A steady pitch turns its phase by a fixed rotation; a sweep takes the
+  // sine and cosine of its phase each sample.
+  const bool steady = from == to;
+  const double turn = 2 * std::numbers::pi * from / rate;
+  const double turnCos = std::cos(turn), turnSin = std::sin(turn);
+  double cosine = 1, sine = 0;
   for (size_t i = 0; i < count; ++i) {
     const double u = static_cast<double>(i) / static_cast<double>(count);
-    const double freq =
-        t.exponential ? t.from * std::pow(t.to / t.from, u) : t.from + (t.to - t.from) * u;
+    const double freq = from == to      ? from
+                        : t.exponential ? from * std::pow(to / from, u)
+                                        : from + (to - from) * u;
     double wave = 0;
     switch (t.wave) {
       case Wave::Sine:
-        wave = std::sin(2 * std::numbers::pi * phase);
+        wave = freq < top ? std::sin(2 * std::numbers::pi * phase) : 0;
         break;
       case Wave::Square:
-        wave = phase < 0.5 ? 1 : -1;
-        break;
       case Wave::Triangle:
-        wave = 4 * std::fabs(phase - 0.5) - 1;
-        break;
       case Wave::Saw:
-        wave = 2 * phase - 1;
+        if (!steady) {
+          cosine = std::cos(2 * std::numbers::pi * phase);
+          sine = std::sin(2 * std::numbers::pi * phase);
+        }
+        wave = harmonics.At(cosine, sine, freq);
         break;
       case Wave::Noise:
         break;
     }
     phase += freq / rate;
     phase -= std::floor(phase);
+    if (steady) {
+      const double c = cosine * turnCos - sine * turnSin;
+      sine = cosine * turnSin + sine * turnCos;
+      cosine = c;
+      // Held to the unit circle, so rounding never grows or shrinks the wave.
+      if ((i & 1023) == 1023) {
+        cosine = std::cos(2 * std::numbers::pi * phase);
+        sine = std::sin(2 * std::numbers::pi * phase);
+      }
+    }
     double s = t.noise > 0 ? (1 - t.noise) * wave + t.noise * noise.Next() : wave;
     filtered += lowpassGain * (s - filtered);
-    out[first + i] +=
-        static_cast<float>(filtered * Envelope(t, static_cast<double>(i) / rate) * t.volume);
+    double y = filtered;
+    if (t.highpass > 0) {
+      high = highpassKeep * (high + filtered - lastIn);
+      lastIn = filtered;
+      y = high;
+    }
+    out[first + i] += static_cast<float>(y * Envelope(t, static_cast<double>(i) / rate) * t.volume);
   }
 }
 
-}  // namespace
-
-std::function<std::vector<float>()> SoundSynth::Prepare(const Json& d) {
+SoundSynth::Voicing SoundSynth::Prepare(const Json& d) {
   if (!d.is_object()) Fail("", std::string("expected an object, found ") + JsonKind::Of(d));
   std::vector<Tone> tones;
   double length = 0;
@@ -216,9 +302,10 @@ std::function<std::vector<float>()> SoundSynth::Prepare(const Json& d) {
   } else {
     tones.push_back(ReadTone(d, ""));
   }
-  return [tones = std::move(tones), length] {
+  return [tones = std::move(tones), length](double ratio, uint32_t seed) {
     std::vector<float> out;
-    for (size_t i = 0; i < tones.size(); ++i) AddTone(tones[i], static_cast<uint32_t>(i + 1), out);
+    for (size_t i = 0; i < tones.size(); ++i)
+      AddTone(tones[i], static_cast<uint32_t>(i + 1) + seed * 7919u, ratio, out);
     // A loop's period can be longer than its tones.
     const size_t padded = static_cast<size_t>(std::llround(length * Sound::kSampleRate));
     if (out.size() < padded) out.resize(padded, 0.0f);
@@ -227,7 +314,7 @@ std::function<std::vector<float>()> SoundSynth::Prepare(const Json& d) {
 }
 
 std::vector<float> SoundSynth::Render(const Json& d) {
-  return Prepare(d)();
+  return Prepare(d)(1.0, 0);
 }
 
 }  // namespace platform

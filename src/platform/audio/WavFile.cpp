@@ -32,7 +32,9 @@ uint32_t Get32(const std::string& s, size_t at) {
 }  // namespace
 
 void WavFile::Append(const float* data, size_t count) {
-  samples.reserve(samples.size() + count);
+  // Grows by doubling, so a long capture costs linear time, not quadratic.
+  if (samples.capacity() < samples.size() + count)
+    samples.reserve(std::max(samples.size() + count, 2 * samples.capacity()));
   for (size_t i = 0; i < count; ++i) {
     const float v = std::clamp(data[i], -1.0f, 1.0f);
     samples.push_back(static_cast<int16_t>(std::lrint(v * 32767.0f)));

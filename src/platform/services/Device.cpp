@@ -11,6 +11,7 @@ struct DeviceState {
   int language = SystemLanguage::English;
   std::atomic<float> volume{1.0f};  // also read by the audio thread
   Device::Vibrator vibrator;
+  std::atomic<float> music{1.0f};
 };
 DeviceState& State() {
   static DeviceState s;
@@ -58,6 +59,12 @@ float Device::MasterVolume() {
 }
 void Device::SetMasterVolume(float v) {
   State().volume.store(v, std::memory_order_relaxed);
+}
+float Device::MusicVolume() {
+  return State().music.load(std::memory_order_relaxed);
+}
+void Device::SetMusicVolume(float v) {
+  State().music.store(v, std::memory_order_relaxed);
 }
 
 void Device::SetVibrator(Vibrator v) {

@@ -1,6 +1,6 @@
 // Facts of the device the game runs on: its system language (as the numeric
-// codes of the host's language list), the master audio volume and whether it
-// can vibrate (in a phone's browser; never on the desktop or headless).
+// codes of the host's language list), the master audio volume and the music's,
+// and whether it can vibrate (in a phone's browser; never on the desktop or headless).
 #pragma once
 
 #include <string_view>
@@ -31,6 +31,9 @@ class Device {
   // 1 until something sets it; safe to read from the audio thread.
   static float MasterVolume();
   static void SetMasterVolume(float v);
+  // The music's share under the master volume: 1 until something sets it.
+  static float MusicVolume();
+  static void SetMusicVolume(float v);
 
   // Vibration: what the device offers (none until something installs it: the
   // browser's front end does, tests install a double).

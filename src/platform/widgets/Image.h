@@ -14,8 +14,8 @@ class ComponentType;
 class Image : public Widget {
  public:
   Color color{1, 1, 1, 1};
-  std::string
-      icon;  // "", "coin", "gear", "speaker", "mute", "play", "arrow-left", "arrow-right", ...
+  std::string icon;  // "", "coin", "gear", "speaker", "mute", "note", "note-off", "play",
+                     // "arrow-left", "arrow-right", ...
   bool rounded = true;
 
   Image() { look_ = Look::Image; }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+#include <vector>
 
 #include "platform/audio/WavFile.h"
 #include "platform/services/Error.h"
@@ -25,6 +27,22 @@ TEST(WavFile, WhatIsWrittenReadsBackAndOtherFilesAreRefused) {
   std::ofstream(dir.Path() / "c.wav") << "hello";
   EXPECT_THROW(WavFile::Read(dir.Path() / "c.wav"), Error);
   EXPECT_THROW(w.Write(dir.Path() / "no" / "such" / "dir.wav"), Error);
+}
+
+TEST(WavFile, ALongCaptureGrowsItsBufferGeometrically) {
+  // A headless run appends one frame's block at a time; growing to fit each
+  // block exactly would copy the whole capture on every frame.
+  WavFile w;
+  const std::vector<float> block(800, 0.25f);
+  std::set<size_t> capacities;
+  constexpr size_t kFrames = 20000;
+  for (size_t f = 0; f < kFrames; ++f) {
+    w.Append(block.data(), block.size());
+    capacities.insert(w.samples.capacity());
+  }
+  EXPECT_EQ(w.samples.size(), kFrames * block.size());
+  EXPECT_LE(capacities.size(), 40u) << "the buffer was moved " << capacities.size() << " times";
+  EXPECT_EQ(w.samples.back(), static_cast<int16_t>(8192));
 }
 
 }  // namespace
