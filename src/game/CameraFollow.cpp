@@ -79,6 +79,7 @@ float CameraFollow::YawGoal() {
   const bool playing =
       gc && (gc->gameState == GameState::GAMEING || gc->gameState == GameState::GAME_END_ING);
   const platform::Node* p = GetNode()->Parent();
+  haveLook_ = false;
   if (!playing || !p || LookAhead <= 0) return ParentYaw();
   if (!trackRead_) {
     // The display has chosen the level by the first frame's end.
@@ -89,7 +90,9 @@ float CameraFollow::YawGoal() {
   }
   if (track_.Empty()) return ParentYaw();
   const Vec3 at = p->Position();
-  const Vec3 ahead = track_.At(track_.Along(at, segment_) + LookAhead) - Vec3{at.x, 0, at.z};
+  lookAt_ = track_.At(track_.Along(at, segment_) + LookAhead);
+  haveLook_ = true;
+  const Vec3 ahead = lookAt_ - Vec3{at.x, 0, at.z};
   if (ahead.x * ahead.x + ahead.z * ahead.z < 0.25f) return ParentYaw();
   return YawOf(ahead);
 }

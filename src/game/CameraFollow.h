@@ -35,6 +35,13 @@ class CameraFollow : public platform::Component {
   platform::Ref<platform::Node> Fallen;
   float FallSmoothTime = 0.1f;
 
+  // The point of the track the view aims at this frame, when it follows the
+  // track's centre line (false on a level without bends, or after the end).
+  bool TrackAhead(platform::Vec3& point) const {
+    point = lookAt_;
+    return haveLook_;
+  }
+
   void Start() override;
   void LateUpdate() override;
 
@@ -67,6 +74,8 @@ class CameraFollow : public platform::Component {
   TrackLine track_;
   bool trackRead_ = false;
   size_t segment_ = 0;
+  platform::Vec3 lookAt_{};
+  bool haveLook_ = false;
   bool falling_ = false;
   platform::Vec3 fallOffset_{}, fallVelocity_{};
 };

@@ -6,6 +6,7 @@
 
 #include "flow/GameControl.h"
 #include "game/BlockList.h"
+#include "game/CameraFollow.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Time.h"
@@ -23,6 +24,10 @@ namespace {
 
 constexpr float kBumpTime = 0.2f;  // seconds the height label takes to settle
 constexpr float kFadeTime = 0.3f;  // last seconds of a label, fading
+// The height number changes sides when the track ahead lies this many
+// reference pixels over on its side, taking kSideTime.
+constexpr float kSideSwitch = 8;
+constexpr float kSideTime = 0.2f;
 
 // Widgets placed by code: their position is the centre in reference pixels
 // from the top-left of a full-screen parent.
@@ -183,10 +188,26 @@ void GameFeedback::LateUpdate() {
       if (heightAge_ >= HeightTime) heightAge_ = -1;
       h->text.clear();
     } else {
-      h->position = at + HeightShift;
+      // Which way the track goes on screen: the point of it the view aims at.
+      Vec2 ahead;
+      Vec3 track;
+      float goal = heightSide_ > 0 ? 1.0f : -1.0f;
+      const CameraFollow* view = View.Get();
+      if (view && view->TrackAhead(track) && ScreenPoint(track, ahead)) {
+        const float run = (ahead.x - at.x) * (HeightShift.x < 0 ? 1.0f : -1.0f);
+        // Away while the track runs off to the number's side, back once it does not.
+        if (run < -kSideSwitch) goal = -1;
+        if (run > -kSideSwitch / 2) goal = 1;
+      }
+      const float step = dt / kSideTime * 2;
+      heightSide_ = goal > heightSide_ ? std::min(goal, heightSide_ + step)
+                                       : std::max(goal, heightSide_ - step);
+      // It fades out on one side and in on the other, never crossing the character.
+      h->position = at + Vec2{HeightShift.x * (heightSide_ < 0 ? -1.0f : 1.0f), HeightShift.y};
       const float bump = std::max(0.0f, 1 - heightAge_ / kBumpTime);
       h->fontSize = heightSize_ * (1 + 0.4f * bump);
-      h->color.a = std::clamp((HeightTime - heightAge_) / kFadeTime, 0.0f, 1.0f);
+      h->color.a =
+          std::clamp((HeightTime - heightAge_) / kFadeTime, 0.0f, 1.0f) * std::fabs(heightSide_);
     }
   }
 
@@ -216,6 +237,7 @@ void GameFeedback::Describe(platform::ComponentType<GameFeedback>& t) {
       .Field("Character", &GameFeedback::Character)
       .Field("HeightOffset", &GameFeedback::HeightOffset)
       .Field("HeightShift", &GameFeedback::HeightShift)
+      .Field("View", &GameFeedback::View)
       .Field("HeightTime", &GameFeedback::HeightTime)
       .Field("ShakeTime", &GameFeedback::ShakeTime)
       .Field("ShakeStrength", &GameFeedback::ShakeStrength);

@@ -22,6 +22,8 @@ class Text;
 
 namespace stilts {
 
+class CameraFollow;
+
 class GameFeedback : public platform::Component, public GameEventListener {
  public:
   platform::Ref<platform::ParticleEmitter> Pops;      // a world emitter
@@ -38,8 +40,12 @@ class GameFeedback : public platform::Component, public GameEventListener {
   platform::Ref<platform::Text> Height;  // the column height over the character
   platform::Ref<platform::Node> Character;
   platform::Vec3 HeightOffset{0, 2.2f, 0};  // from the character's node
-  platform::Vec2 HeightShift{};             // then on screen, reference pixels
-  float HeightTime = 1.2f;                  // seconds it stays after the last change
+  // Then on screen, reference pixels. Its x is mirrored while the track ahead
+  // (as the view follows it) runs off to that side in a bend, so the number
+  // never covers the way on.
+  platform::Vec2 HeightShift{};
+  platform::Ref<CameraFollow> View;
+  float HeightTime = 1.2f;  // seconds it stays after the last change
   float ShakeTime = 0.3f;
   float ShakeStrength = 0.12f;  // world units at the start of a shake
 
@@ -75,6 +81,7 @@ class GameFeedback : public platform::Component, public GameEventListener {
   bool any_ = false;
   float heightAge_ = -1;
   float heightSize_ = 0;
+  float heightSide_ = 1;  // 1: on HeightShift's side, -1: mirrored, eased between
   float shakeLeft_ = 0;
   float shakeClock_ = 0;
 };

@@ -1,6 +1,7 @@
 // Bends show the way: in every frame of a turn the track 5 to 10 units ahead
 // of the character, along its centre line, is in the picture, on every
-// shipped level and on bends closer together than any of them.
+// shipped level and on bends closer together than any of them. And the
+// height number never covers the track ahead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/widgets/Camera.h"
+#include "platform/widgets/Text.h"
 #include "player/PlayerMover.h"
 #include "player/TurningMoniter.h"
 #include "support/ScratchDir.h"
@@ -93,6 +95,9 @@ struct BendReport {
   float worst = std::numeric_limits<float>::max();  // least room, pixels inside the edge
   int64_t worstFrame = 0;
   float worstAhead = 0;
+  int heightFrames = 0;     // frames showing the height number
+  int heightOverTrack = 0;  // of those, frames with it over the track ahead
+  int64_t heightOverFrame = 0;
 };
 
 BendReport Play(const fs::path& data, int level, const fs::path& content = {}) {
@@ -118,6 +123,27 @@ BendReport Play(const fs::path& data, int level, const fs::path& content = {}) {
       line = std::make_unique<CentreLine>(*shown, player->Position());
     }
     along = line->Along(player->Position(), along);
+    platform::Camera* view = platform::Camera::Main();
+    Node* heightNode = s.Rt().ActiveScene()->Find("Canvas/Feedback/Height");
+    auto* height = heightNode ? heightNode->GetComponent<platform::Text>() : nullptr;
+    // A number fading out or in as it changes sides covers nothing.
+    if (height && !height->text.empty() && height->color.a >= 0.5f && view) {
+      ++r.heightFrames;
+      const platform::Rect box = height->ScreenRect();
+      bool over = false;
+      // The road, and a low wall on it, from just ahead of the feet on.
+      for (float ahead = 1; ahead <= 10 && !over; ahead += 0.5f)
+        for (float up : {0.0f, 0.5f}) {
+          Vec2 p;
+          if (view->WorldToScreen(line->At(along + ahead) + Vec3{0, up, 0},
+                                  static_cast<float>(s.Rt().ScreenWidth()),
+                                  static_cast<float>(s.Rt().ScreenHeight()), p) &&
+              box.Contains(p))
+            over = true;
+        }
+      if (over && !r.heightOverTrack) r.heightOverFrame = s.Frames();
+      if (over) ++r.heightOverTrack;
+    }
     if (gc->gameState != GameState::GAMEING || !mover->IsRotating()) return;
     ++r.turningFrames;
     platform::Camera* cam = platform::Camera::Main();
@@ -155,6 +181,17 @@ TEST(BendView, TheTrackAheadIsInThePictureInEveryTurnOfTheShippedLevels) {
     EXPECT_EQ(r.hidden, 0) << "level " << level << ": " << Describe(r);
   }
   EXPECT_GT(bends, 0) << "no shipped level turns";
+}
+
+TEST(BendView, TheHeightNumberNeverCoversTheTrackAhead) {
+  for (int level : test::ShippedLevels()) {
+    SCOPED_TRACE(level);
+    stilts::test::ScratchDir tmp;
+    BendReport r = Play(tmp.Path(), level);
+    EXPECT_GT(r.heightFrames, 0);
+    EXPECT_EQ(r.heightOverTrack, 0) << "level " << level << ": in " << r.heightOverTrack << " of "
+                                    << r.heightFrames << " frames, first " << r.heightOverFrame;
+  }
 }
 
 TEST(BendView, BendsCloseTogetherInBothDirections) {
