@@ -5,12 +5,14 @@
 
 // A desktop browser has the call too but nothing to shake: only a touch
 // device counts as one that vibrates.
+// clang-format off
+// (clang-format splits JavaScript's strict comparisons into "!= =", which
+// the page's optimiser cannot parse.)
 EM_JS(int, stilts_can_vibrate, (), {
-  return (typeof navigator != = 'undefined' && typeof navigator.vibrate ==
-          = 'function' && (navigator.maxTouchPoints || 0) > 0)
-             ? 1
-             : 0;
+  return (typeof navigator != 'undefined' && typeof navigator.vibrate == 'function' &&
+          (navigator.maxTouchPoints || 0) > 0) ? 1 : 0;
 });
+// clang-format on
 EM_JS(void, stilts_vibrate, (int ms), {
   try {
     navigator.vibrate(ms);
