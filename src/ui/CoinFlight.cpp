@@ -6,7 +6,9 @@
 #include "platform/core/Runtime.h"
 #include "platform/services/Time.h"
 #include "platform/widgets/Image.h"
+#include "platform/widgets/Text.h"
 #include "platform/widgets/Widget.h"
+#include "ui/GameUI.h"
 
 namespace stilts {
 
@@ -15,6 +17,7 @@ using platform::Vec2;
 namespace {
 
 int64_t g_pending = 0;
+int g_flying = 0;  // enabled flights with coins in the air
 constexpr float kBumpTime = 0.15f;
 
 Vec2 CentreOf(const platform::Widget& w) {
@@ -31,6 +34,7 @@ int64_t CoinFlight::Pending() {
 
 void CoinFlight::ResetPending() {
   g_pending = 0;
+  g_flying = 0;
 }
 
 void CoinFlight::Awake() {
@@ -50,10 +54,23 @@ void CoinFlight::OnEnable() {
 
 void CoinFlight::OnDisable() {
   GameEvents::RemoveListener(this);
+  if (Flying() || hold_ > 0) --g_flying;
+  hold_ = 0;
+  for (Flight& f : flights_) f.on = false;
 }
 
 void CoinFlight::OnGameEvent(const GameEvent& e) {
   if (e.kind == GameEventKind::CoinsCredited && e.count > 0) g_pending += e.count;
+}
+
+bool CoinFlight::Busy() {
+  return g_pending > 0 || g_flying > 0;
+}
+
+int64_t CoinFlight::Shown() const {
+  if (!Flying()) return GameUI::GetCoin();
+  const int n = static_cast<int>(flights_.size());
+  return from_ + (n > 0 ? amount_ * landed_ / n : amount_);
 }
 
 bool CoinFlight::Flying() const {
@@ -61,7 +78,23 @@ bool CoinFlight::Flying() const {
 }
 
 void CoinFlight::Launch() {
+  amount_ = g_pending;
+  from_ = std::max<int64_t>(0, GameUI::GetCoin() - amount_);
   g_pending = 0;
+  landed_ = 0;
+  source_ = nullptr;
+  for (auto& src : Sources)
+    if (src && src->GetNode()->ActiveInHierarchy()) {
+      source_ = src.Get();
+      From = CentreOf(*source_);
+      break;
+    }
+  if (flights_.empty()) return;
+  // Still holding the last total in view: this flight takes over its count.
+  if (hold_ > 0)
+    hold_ = 0;
+  else
+    ++g_flying;
   for (size_t i = 0; i < flights_.size(); ++i)
     flights_[i] = {Stagger * static_cast<float>(i), 0, true};
 }
@@ -69,6 +102,10 @@ void CoinFlight::Launch() {
 void CoinFlight::Update() {
   // A load is on its way: the scene that follows shows the flight.
   if (g_pending > 0 && !Flying() && !platform::Runtime::Current().LoadPending()) Launch();
+  if (hold_ > 0 && !Flying()) {
+    hold_ -= platform::Time::DeltaTime();
+    if (hold_ <= 0) --g_flying;
+  }
   if (!Flying() && bump_ <= 0) return;
 
   const float dt = platform::Time::DeltaTime();
@@ -87,6 +124,8 @@ void CoinFlight::Update() {
       f.on = false;
       coin->color.a = 0;
       bump_ = kBumpTime;
+      ++landed_;
+      if (!Flying()) hold_ = std::max(Hold, 1e-4f);
       continue;
     }
     // Out from the reward in a small fan, then along a curve to the counter.
@@ -99,6 +138,10 @@ void CoinFlight::Update() {
     coin->color.a = std::min(1.0f, t * 6);
   }
 
+  // The counter climbs coin by coin; the reward empties the same way.
+  if (Counter) Counter->SetText(GameUI::FormatNumber(Shown()));
+  if (source_) source_->SetText(GameUI::FormatNumber(from_ + amount_ - Shown()));
+
   if (auto* target = Target.Get()) {
     bump_ = std::max(0.0f, bump_ - dt);
     target->size = targetSize_ * (1 + 0.35f * bump_ / kBumpTime);
@@ -108,10 +151,13 @@ void CoinFlight::Update() {
 void CoinFlight::Describe(platform::ComponentType<CoinFlight>& t) {
   t.Field("Coins", &CoinFlight::Coins)
       .Field("Target", &CoinFlight::Target)
+      .Field("Counter", &CoinFlight::Counter)
+      .Field("Sources", &CoinFlight::Sources)
       .Field("From", &CoinFlight::From)
       .Field("Scatter", &CoinFlight::Scatter)
       .Field("Duration", &CoinFlight::Duration)
-      .Field("Stagger", &CoinFlight::Stagger);
+      .Field("Stagger", &CoinFlight::Stagger)
+      .Field("Hold", &CoinFlight::Hold);
 }
 
 }  // namespace stilts

@@ -159,6 +159,25 @@ void GameUI::SettleHighestLevel() {
     platform::Store::SetInt(kHighestLevelKey, level);
 }
 
+std::string GameUI::StarsKey(int level) {
+  return "stars" + std::to_string(level);
+}
+
+int GameUI::GetBestStars(int level) {
+  return std::clamp(platform::Store::GetInt(StarsKey(level), 0), 0, 3);
+}
+
+void GameUI::RecordStars(int level, int stars) {
+  stars = std::clamp(stars, 0, 3);
+  if (level < 1 || stars <= GetBestStars(level)) return;
+  platform::Store::SetInt(StarsKey(level), stars);
+}
+
+void GameUI::ResumeHighestLevel() {
+  const int highest = GetHighestLevel();
+  if (GetLevel() < highest) platform::Store::SetInt(kLevelKey, highest);
+}
+
 std::string GameUI::GetCoinStr() {
   return kCoinKey;
 }
@@ -280,6 +299,7 @@ void GameUI::Start() {
   UpdateCoin = true;
   StartRoutine(ClearCoinFlagLater());
 
+  playedLevel_ = GetLevel();
   const int count = static_cast<int>(Levels.size());
   int n = GetLevel();
   if (n >= count) n = platform::RandomSource::Range(0, count);

@@ -40,6 +40,14 @@ class GameUI : public platform::Component {
   // At start-up: a store from before the highest level had its own key keeps
   // its progress (the stored level to play becomes the highest reached).
   static void SettleHighestLevel();
+  // The best stars won on a level (0 to 3, 0 until it is won), stored under
+  // "stars" followed by the level number ("stars12"); a win only raises it.
+  static int GetBestStars(int level);
+  static void RecordStars(int level, int stars);
+  static std::string StarsKey(int level);
+  // After a win on a replayed earlier level the game goes on from the highest
+  // level reached, not from the one after the replayed level.
+  static void ResumeHighestLevel();
   static std::string GetCoinStr();
   static int GetCoin();
   static void AddCoin(int64_t value);
@@ -57,6 +65,8 @@ class GameUI : public platform::Component {
   std::vector<platform::Ref<platform::Node>> Levels;
   std::vector<platform::Ref<platform::Node>> Players;
 
+  // The level number this scene plays (the stored level at its start).
+  int PlayedLevel() const { return playedLevel_; }
   // The entry of Levels shown now (Start activates one), or null.
   platform::Node* ShownLevel() const;
 
@@ -76,6 +86,7 @@ class GameUI : public platform::Component {
  private:
   platform::Routine ClearCoinFlagLater();
   platform::Ref<platform::Text> _coin;
+  int playedLevel_ = 1;
   static std::string rewardLine_;  // GetGameRewardCoin's log line
 };
 

@@ -8,6 +8,7 @@
 #include "platform/services/Time.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
+#include "ui/CoinFlight.h"
 #include "ui/GameUI.h"
 
 namespace stilts {
@@ -41,6 +42,9 @@ void GameoverUI::PayPendingReward() {
 }
 
 void GameoverUI::OnRestart() {
+  // One exit per attempt: a second press while the coins land credits nothing more.
+  if (left_) return;
+  left_ = true;
   platform::Ref<GameoverUI> self(this);
   const bool showing = Ad::Inst && Ad::Inst->ShowAd(false, [self] {
     platform::Time::SetTimeScale(1);
@@ -62,29 +66,48 @@ void GameoverUI::OnRestart() {
 }
 
 void GameoverUI::OnReward() {
-  if (!Ad::Inst) return;
+  if (!Ad::Inst || left_) return;
   platform::Ref<GameoverUI> self(this);
   const bool showing = Ad::Inst->ShowReward([self](bool isReward) {
     platform::Time::SetTimeScale(1);
     if (!self) return;
     if (!isReward) {
+      self->left_ = false;
       self->OnRestart();
       return;
     }
+    self->left_ = true;
     // A watched video doubles the attempt's reward.
     self->RewardCoin(2);
     self->LoadScene();
   });
-  if (showing) platform::Time::SetTimeScale(0);
+  if (showing) {
+    left_ = true;  // the video's close decides what follows
+    platform::Time::SetTimeScale(0);
+  }
 }
 
 void GameoverUI::OnMain() {
+  if (left_) return;
+  left_ = true;
   LoadScene();
 }
 
 void GameoverUI::LoadScene() {
+  // The coins just credited count up into the counter first (Update loads then).
+  if (CoinFlight::Busy()) {
+    leaving_ = true;
+    return;
+  }
+  leaving_ = false;
+  // Credited by now: the level the next scene plays may move on.
+  if (Won()) GameUI::ResumeHighestLevel();
   auto& rt = platform::Runtime::Current();
   if (rt.ActiveScene()) rt.RequestLoad(rt.ActiveScene()->Name());
+}
+
+void GameoverUI::Update() {
+  if (leaving_ && !CoinFlight::Busy()) LoadScene();
 }
 
 void GameoverUI::RewardCoin(int time) {

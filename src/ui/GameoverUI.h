@@ -25,6 +25,9 @@ class GameoverUI : public platform::Component {
   void RewardCoin(int time);
 
   void Start() override;
+  void Update() override;
+  // The screen has credited and waits for the coins to land before it reloads.
+  bool Leaving() const { return leaving_; }
 
   static void Describe(platform::ComponentType<GameoverUI>& t);
 
@@ -36,6 +39,8 @@ class GameoverUI : public platform::Component {
 
  private:
   int64_t _reward = -1;  // the reward shown, -1 before it is worked out
+  bool leaving_ = false;
+  bool left_ = false;  // an exit was taken: further presses change nothing
 };
 
 }  // namespace stilts

@@ -35,6 +35,8 @@ void StarRating::Start() {
   const LevelStars* own = LevelStars::OfShownLevel();
   lit_ = own && own->TwoStars > 0 ? StarsFor(win, steps, own->TwoStars, own->ThreeStars)
                                   : StarsFor(win, steps);
+  // The level screen shows the best stars won on each level.
+  if (win && ui) GameUI::RecordStars(ui->PlayedLevel(), lit_);
   for (size_t i = 0; i < Stars.size(); ++i) {
     platform::Image* star = Stars[i].Get();
     if (!star) continue;

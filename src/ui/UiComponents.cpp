@@ -11,6 +11,7 @@
 #include "ui/LevelStars.h"
 #include "ui/LevelTheme.h"
 #include "ui/MissionButton.h"
+#include "ui/MissionPage.h"
 #include "ui/PanelEntrance.h"
 #include "ui/PauseMenu.h"
 #include "ui/SelectSkinUI.h"
@@ -39,6 +40,7 @@ void RegisterUiComponents(platform::ComponentRegistry& registry) {
   registry.Register<SetupUI>("SetupUI");
   registry.Register<ButtonBinding>("ButtonBinding");
   registry.Register<MissionButton>("MissionButton");
+  registry.Register<MissionPage>("MissionPage");
   registry.Register<LevelTheme>("LevelTheme");
   registry.Register<Haptics>("Haptics");
 }

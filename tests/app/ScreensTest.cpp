@@ -3,20 +3,29 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
+#include "app/AutoplayBot.h"
 #include "app/GameSession.h"
 #include "app/Options.h"
 #include "common/Language.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/Mixer.h"
 #include "platform/core/Node.h"
 #include "platform/services/Device.h"
 #include "platform/services/Log.h"
 #include "platform/services/Store.h"
 #include "platform/services/Time.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/Image.h"
 #include "platform/widgets/Text.h"
 #include "ui/GameUI.h"
+#include "ui/MissionButton.h"
+#include "ui/MissionPage.h"
 #include "ui/SelectSkinUI.h"
 
 namespace stilts::app {
@@ -155,19 +164,104 @@ TEST_F(Screens, SettingsPauseSwitchSoundAndLanguageAndResume) {
   EXPECT_EQ(platform::Time::TimeScale(), 1);
 }
 
+float RenderPeak(size_t frames = 4800) {
+  std::vector<float> out(frames);
+  platform::Audio::Output().Render(out.data(), out.size());
+  float peak = 0;
+  for (float v : out) peak = std::max(peak, std::fabs(v));
+  return peak;
+}
+
 TEST_F(Screens, LevelSelectReplaysAReachedLevelOnly) {
   platform::Store::Open(dir_);
   platform::Store::SetInt("Level", 3);
   Start("GameMission");
-  EXPECT_FALSE(Find("Mission/Grid/Mission4")->GetComponent<platform::Button>()->interactable);
+  platform::Audio::Open();
+  RenderPeak(48000);
+  auto* tile = Find("Mission/Grid/Mission4")->GetComponent<MissionButton>();
+  auto* button = Find("Mission/Grid/Mission4")->GetComponent<platform::Button>();
+  const platform::Vec2 rest = button->position;
   EXPECT_TRUE(Active("Mission/Grid/Mission4/Lock"));
+  EXPECT_FALSE(Active("Mission/Grid/Mission4/Stars"));
+  // A tap on a locked level: the click, a shake, and the screen stays.
   Click("Mission/Grid/Mission4");
+  EXPECT_GT(RenderPeak(), 0.05f) << "no click";
+  EXPECT_TRUE(tile->Shaking());
+  EXPECT_NE(button->position.x, rest.x);
+  EXPECT_EQ(button->position.y, rest.y);
+  Step(60);
+  EXPECT_FALSE(tile->Shaking());
+  EXPECT_EQ(button->position.x, rest.x) << "the tile is back in its place";
   EXPECT_EQ(session_->Rt().ActiveScene()->Name(), "GameMission");
+  EXPECT_EQ(GameUI::GetLevel(), 3);
+  platform::Audio::Close();
+
+  // The current level is marked; a reached one plays.
+  EXPECT_TRUE(Active("Mission/Grid/Mission3/Current"));
+  EXPECT_FALSE(Active("Mission/Grid/Mission2/Current"));
   Click("Mission/Grid/Mission2");
   EXPECT_EQ(session_->Rt().ActiveScene()->Name(), "Game");
   EXPECT_EQ(GameUI::GetLevel(), 2);
   EXPECT_TRUE(Active("Levels/Level02"));
   EXPECT_EQ(TextOf("Canvas/Level/LV"), "Level 2");
+}
+
+// The best stars stored per level light on the tiles; none on a level not won.
+TEST_F(Screens, LevelTilesShowTheBestStarsWon) {
+  platform::Store::Open(dir_);
+  platform::Store::SetInt("Level", 6);
+  platform::Store::SetInt("stars1", 3);
+  platform::Store::SetInt("stars2", 1);
+  platform::Store::SetInt("stars4", 2);
+  Start("GameMission");
+  const int expected[] = {3, 1, 0, 2, 0, 0};
+  for (int level = 1; level <= 6; ++level) {
+    const std::string path = "Mission/Grid/Mission" + std::to_string(level);
+    auto* tile = Find(path)->GetComponent<MissionButton>();
+    int lit = 0;
+    for (int k = 0; k < 3; ++k)
+      lit +=
+          Find(path + "/Stars/Star" + std::to_string(k))->GetComponent<platform::Image>()->color ==
+          tile->StarLit;
+    EXPECT_EQ(lit, expected[level - 1]) << path;
+  }
+}
+
+// Sixty levels and more: pages of tiles, opened on the page of the current
+// level, turned up to the page of the highest level reached.
+TEST_F(Screens, LevelScreenPagesReachEveryLevel) {
+  platform::Store::Open(dir_);
+  platform::Store::SetInt("Level", 45);
+  platform::Store::SetInt("MaxLevel", 63);
+  Start("GameMission");
+  auto* pages = Find("Mission/Grid")->GetComponent<MissionPage>();
+  const int per = pages->PerPage();
+  ASSERT_GT(per, 0);
+  EXPECT_EQ(pages->Page(), 44 / per);
+  EXPECT_EQ(pages->LastPage(), 62 / per);
+  auto levelOf = [&](int tile) {
+    return Find("Mission/Grid/Mission" + std::to_string(tile))
+        ->GetComponent<MissionButton>()
+        ->Level;
+  };
+  EXPECT_EQ(levelOf(1), pages->Page() * per + 1);
+  EXPECT_EQ(TextOf("Mission/Grid/Mission1/Text"), std::to_string(pages->Page() * per + 1));
+  const int currentTile = 45 - pages->Page() * per;
+  EXPECT_TRUE(Active("Mission/Grid/Mission" + std::to_string(currentTile) + "/Current"));
+  while (Active("Mission/Next")) Click("Mission/Next");
+  EXPECT_EQ(pages->Page(), pages->LastPage());
+  EXPECT_FALSE(Active("Mission/Next"));
+  // On the last page: 63 is open, 64 locked.
+  const int tile63 = 63 - pages->Page() * per;
+  EXPECT_FALSE(Active("Mission/Grid/Mission" + std::to_string(tile63) + "/Lock"));
+  if (tile63 < per) {
+    EXPECT_TRUE(Active("Mission/Grid/Mission" + std::to_string(tile63 + 1) + "/Lock"));
+  }
+  while (Active("Mission/Prev")) Click("Mission/Prev");
+  EXPECT_EQ(pages->Page(), 0);
+  EXPECT_EQ(levelOf(1), 1);
+  Click("Mission/Grid/Mission1");
+  EXPECT_EQ(GameUI::GetLevel(), 1);
 }
 
 // Level 7 reached in a store that only knew "Level": the level screen settles
@@ -186,10 +280,73 @@ TEST_F(Screens, ReplayingAnEarlierLevelKeepsTheLaterOnesOpen) {
   for (int level = 1; level <= 8; ++level) {
     const std::string path = "Mission/Grid/Mission" + std::to_string(level);
     SCOPED_TRACE(path);
-    EXPECT_EQ(Find(path)->GetComponent<platform::Button>()->interactable, level <= 7);
     EXPECT_EQ(Active(path + "/Lock"), level > 7);
   }
   Click("Mission/Grid/Mission6");
+  EXPECT_EQ(GameUI::GetLevel(), 6);
+  EXPECT_TRUE(Active("Levels/Level06"));
+}
+
+// A win's coins count up into the counter on the end panel as they are
+// credited; the next level loads only once they have landed, and a second
+// press meanwhile credits nothing more.
+TEST_F(Screens, AWinsCoinsCountUpIntoTheCounterBeforeTheNextLevel) {
+  platform::Store::Open(dir_);
+  platform::Store::SetInt("Level", 1);
+  Start("Game", 500);
+  AutoplayBot bot;
+  for (int f = 0; f < 60 * 60 && !(GameUI::Inst && GameUI::Inst->EndState >= 0); ++f)
+    session_->Frame(bot.Next(session_->Rt()), GameSession::kFrameSeconds);
+  ASSERT_TRUE(GameUI::Inst && GameUI::Inst->EndState == 1) << "the bot did not win level 1";
+  Step(120);  // the panel has come in
+  const int64_t reward = std::stoll(TextOf("Canvas/GameWin/Coin/Text"));
+  ASSERT_GT(reward, 0);
+  EXPECT_EQ(TextOf("Canvas/Coin/Text"), "500");
+  const int loads = session_->Rt().SceneLoadCount();
+
+  Click("Canvas/GameWin/Restart");
+  // Credited at the press, or when the interstitial it may bring has closed.
+  for (int f = 0; f < 60 * 40 && GameUI::GetCoin() == 500; ++f) Step();
+  EXPECT_EQ(GameUI::GetCoin(), 500 + reward);
+  EXPECT_EQ(session_->Rt().SceneLoadCount(), loads) << "loaded before the coins landed";
+  int64_t last = 500, lastReward = reward;
+  int climbs = 0, frames = 0;
+  while (session_->Rt().SceneLoadCount() == loads && frames < 600) {
+    const int64_t shown = std::stoll(TextOf("Canvas/Coin/Text"));
+    const int64_t left = std::stoll(TextOf("Canvas/GameWin/Coin/Text"));
+    EXPECT_GE(shown, last) << "frame " << frames;
+    EXPECT_LE(shown, 500 + reward);
+    EXPECT_LE(left, lastReward);
+    EXPECT_EQ(shown + left, 500 + reward) << "what leaves the panel reaches the counter";
+    climbs += shown > last;
+    last = shown, lastReward = left;
+    if (frames == 5) Click("Canvas/GameWin/Restart");  // pressed again while coins fly
+    Step();
+    ++frames;
+  }
+  EXPECT_GT(session_->Rt().SceneLoadCount(), loads) << "the next level never loaded";
+  EXPECT_GT(frames, 20) << "the load did not wait for the coins";
+  EXPECT_GE(climbs, 3) << "the counter jumped instead of counting";
+  EXPECT_EQ(last, 500 + reward);
+  EXPECT_EQ(GameUI::GetCoin(), 500 + reward);
+  EXPECT_EQ(GameUI::GetLevel(), 2);
+}
+
+// Won again, an earlier level leads back to the highest level reached.
+TEST_F(Screens, AfterAReplayedLevelTheGameGoesBackToTheHighestReached) {
+  platform::Store::Open(dir_);
+  platform::Store::SetInt("Level", 1);
+  platform::Store::SetInt("MaxLevel", 6);
+  Start("Game");
+  AutoplayBot bot;
+  for (int f = 0; f < 60 * 60 && !(GameUI::Inst && GameUI::Inst->EndState >= 0); ++f)
+    session_->Frame(bot.Next(session_->Rt()), GameSession::kFrameSeconds);
+  ASSERT_TRUE(GameUI::Inst && GameUI::Inst->EndState == 1);
+  Step(120);
+  const int loads = session_->Rt().SceneLoadCount();
+  Click("Canvas/GameWin/Restart");
+  for (int f = 0; f < 60 * 60 && session_->Rt().SceneLoadCount() == loads; ++f) Step();
+  ASSERT_GT(session_->Rt().SceneLoadCount(), loads);
   EXPECT_EQ(GameUI::GetLevel(), 6);
   EXPECT_TRUE(Active("Levels/Level06"));
 }

@@ -179,8 +179,10 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
       if (!ended && GameUI::Inst && GameUI::Inst->EndState >= 0) {
         ended = true;
         (GameUI::Inst->EndState == 1 ? wins : losses)++;
-        // The next attempt plays the next level, whatever this one's result did to the store.
+        // The next attempt plays the next level, whatever this one's result did to the store
+        // (a win goes on from the highest level reached, so that is set back too).
         platform::Store::SetInt("Level", next);
+        platform::Store::SetInt(GameUI::HighestLevelKey(), next);
       }
       bool on = platform::AdDisplay::Current() != nullptr;
       if (on && !adOn) ++adsShown;

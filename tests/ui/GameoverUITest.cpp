@@ -118,14 +118,19 @@ TEST_F(GameoverUITest, ShowsAndCreditsTheRewardOfTheAttempt) {
     std::string shown;
     int credited;
     int nextLevel;
+    int highest = 0;  // the highest level reached before, when above the level played
   };
   const Case cases[] = {
       {3, true, 5, "90", 90, 4},  // the level was advanced before the screen started
       {3, false, 5, "30", 30, 3},
       {150, false, 0, "1.5K", 1500, 150},
+      // A replayed earlier level pays as any win, then the game goes on from the highest.
+      {3, true, 5, "90", 90, 9, 9},
+      {3, false, 5, "30", 30, 3, 9},
   };
   for (const Case& c : cases) {
     Store::SetInt("0Coin", 0);
+    Store::SetInt("MaxLevel", c.highest > 0 ? c.highest : c.level);
     EndAttempt(c.level, c.won, c.steps);
     EXPECT_EQ(Screen()->Coin->GetText(), c.shown);
     MarkLoads();

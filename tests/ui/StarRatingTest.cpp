@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "flow/LevelFixture.h"
+#include "platform/services/Store.h"
 #include "platform/widgets/Image.h"
+#include "ui/GameUI.h"
 #include "ui/LevelStars.h"
 #include "ui/StarRating.h"
 
@@ -20,7 +22,9 @@ struct StarsScene {
   Node* panel = nullptr;
 
   // ownTwo/ownThree > 0: the shown layout carries thresholds of its own.
-  explicit StarsScene(const char* panelName, int ownTwo = 0, int ownThree = 0) {
+  // level > 0: the stored level when the scene starts, with its stored best stars (-1: none).
+  explicit StarsScene(const char* panelName, int ownTwo = 0, int ownThree = 0, int level = 0,
+                      int best = -1) {
     if (ownTwo > 0) {
       Node* level = f.ui->GetNode()->CreateChild("Level07");
       auto* own = level->CreateChild("Finish9")->AddComponent<stilts::LevelStars>();
@@ -36,6 +40,8 @@ struct StarsScene {
       rating->Stars.emplace_back(stars.back());
     }
     rating->Thresholds = {5, 12};
+    if (level > 0) platform::Store::SetInt("Level", level);
+    if (best >= 0) platform::Store::SetInt("stars" + std::to_string(level), best);
     f.Start();
   }
   int LitNow() const {
@@ -107,3 +113,24 @@ TEST(StarRatingTest, ALossShowsNoneLit) {
 }
 
 }  // namespace
+
+// The level screen's stars: a win keeps the best of the level played (not of
+// the level the win moves on to); a loss or a poorer win changes nothing.
+TEST(StarRatingTest, AWinKeepsTheBestStarsOfTheLevelPlayed) {
+  struct Case {
+    int before;  // stored best, -1 for none
+    bool win;
+    int steps;
+    int after;
+  };
+  for (const Case& c : {Case{-1, true, 8, 2}, Case{-1, false, 20, 0}, Case{1, true, 13, 3},
+                        Case{3, true, 0, 3}, Case{2, false, 0, 2}}) {
+    StarsScene s(c.win ? "GameWin" : "GameFail", 0, 0, 7, c.before);
+    s.f.control->GameWinCount = c.steps;
+    s.f.ui->Gameover(c.win);
+    s.f.h.Step();
+    EXPECT_EQ(stilts::GameUI::GetBestStars(7), c.after)
+        << c.before << " " << c.win << " " << c.steps;
+    EXPECT_FALSE(platform::Store::HasKey("stars8"));
+  }
+}
