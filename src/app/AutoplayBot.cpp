@@ -31,7 +31,7 @@ constexpr float kLookAhead = 5.0f;
 constexpr float kRowDepth = 0.9f;  // items this close together along the track are met together
 constexpr float kPassed = 0.35f;   // an item this far behind the feet is behind them
 constexpr float kMargin = 0.12f;   // lateral clearance kept from walls
-constexpr int kEndWait = 60;       // frames on the end screen before tapping restart
+constexpr int kEndWait = 60;       // frames the end panel shows before tapping restart
 // Cubes farther than this from the runner (across the ground) are out of
 // reach of the look-ahead; the cube list stops being read at the first one.
 constexpr float kReach = kLookAhead + 2.0f;
@@ -155,7 +155,6 @@ FrameInput AutoplayBot::Steer(float weightNow, float perPixel) {
 FrameInput AutoplayBot::EndScreen(Runtime& rt) {
   if (held_) return Release();
   if (AdDisplay::Current()) return FrameInput{};  // the ad closes by itself
-  if (++endFrames_ < kEndWait) return FrameInput{};
   Button* restart = nullptr;
   if (Scene* s = rt.ActiveScene())
     for (Node* top : s->TopLevelNodes()) {
@@ -170,6 +169,8 @@ FrameInput AutoplayBot::EndScreen(Runtime& rt) {
   if (c.x < 0 || c.y < 0 || c.x > static_cast<float>(rt.ScreenWidth()) ||
       c.y > static_cast<float>(rt.ScreenHeight()))
     return FrameInput{};
+  // A moment to read it once it is in.
+  if (++endFrames_ < kEndWait) return FrameInput{};
   // Tap, then give the screen time (an interstitial may come first).
   ++tapPhase_;
   if (tapPhase_ == 1) return Press(c);
