@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -72,7 +74,18 @@ int Options::Parse(int argc, const char* const* argv, Options& out, std::ostream
       ->check(outputFile)
       ->needs(headless);
   at->needs(shot);
-  app.add_option("--scene", o.scene, "Start in another scene (Game, Shop, GameMission, ...)");
+  app.add_option("--scene", o.scene, "Start in another scene (Game, Shop, GameMission, ...)")
+      ->check(CLI::Validator(
+          [](std::string& in) -> std::string {
+            // A file name under content/scenes: no folders, nothing that is not plain.
+            const bool plain = !in.empty() && std::all_of(in.begin(), in.end(), [](char c) {
+              return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+            });
+            // Escaped with the whole message when it is shown.
+            return plain ? std::string()
+                         : in + " is not a scene name (letters, digits, _ and - only)";
+          },
+          "NAME", "scene name"));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

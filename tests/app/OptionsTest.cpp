@@ -97,6 +97,9 @@ TEST(Options, EmptyPathsAndOutputsThatAreNotFilesAreNamedInTheMessage) {
       {{"--headless", "--audio-out", "/tmp"}, "--audio-out: /tmp is a folder, not a file"},
       {{"--headless", "--audio-out", "/dev/null"},
        "--audio-out: /dev/null is a device, not a regular file"},
+      {{"--scene", "Sh\x1b[2Jop"}, "--scene: Sh\\x1b[2Jop is not a scene name"},
+      {{"--scene", "../Game"}, "--scene: ../Game is not a scene name"},
+      {{"--scene", ""}, "--scene:  is not a scene name"},
       {{"--screenshot", "a/\x1b[2J/", "--at-frame", "3"},
        "--screenshot: a/\\x1b[2J/ names a folder, not a file"},
   };

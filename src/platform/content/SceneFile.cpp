@@ -260,6 +260,7 @@ NodeDesc Loader::Expand(const Json& desc, int depth) {
   const Json& inc = desc["include"];
   if (!inc.is_string()) Fail("\"include\" must be a file name");
   std::string rel = inc.get<std::string>();
+  if (rel.empty()) Fail("\"include\" is empty: name a file inside the content folder");
   if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/'))
     Fail("\"include\" must name a file inside the content folder");
   // A level includes the same cube file hundreds of times: read and expand it once per load.
@@ -663,6 +664,8 @@ void SceneFile::Build(const std::filesystem::path& file, Scene& scene) {
   std::filesystem::path dir = ContentDir();
   std::string shownAs = file.lexically_relative(dir).string();
   if (shownAs.empty() || shownAs.rfind("..", 0) == 0) shownAs = file.string();
+  // The name may come from an option: control bytes in it are shown escaped.
+  shownAs = QuotedText::Escaped(shownAs, 400);
   Json j = ReadJsonFile(file, shownAs);
   Loader loader(shownAs, scene, dir);
   BuildAll(loader, j, scene, shownAs);

@@ -217,6 +217,8 @@ TEST(SceneFileTest, HostileFilesStopWithOneErrorNamingTheLimit) {
       {"scenes/Folder.json", "scenes/Folder.json: is a directory, not a file"},
       {"scenes/Huge.json", "scenes/Huge.json: is larger than the limit of 4194304 bytes"},
       {"scenes/IncludesAFolder.json", "include failed: scenes/Folder.json: is a directory"},
+      // A scene name with a control byte (from an option or an address) is shown escaped.
+      {"scenes/Sh\x1b[2Jop.json", "scenes/Sh\\x1b[2Jop.json: cannot open the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
