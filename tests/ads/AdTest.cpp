@@ -139,7 +139,7 @@ TEST_F(AdTest, ShowReportsTheProvidersAnswer) {
       << "only the first ready provider is given the show";
 }
 
-TEST_F(AdTest, PacedRequestsThirtySecondsApart) {
+TEST_F(AdTest, APacedRequestThirtySecondsAfterAShowIsStoppedUntilSixtySecondsHavePassed) {
   StartService();
   Clock::Advance(1s);
   const auto first = Clock::Now();

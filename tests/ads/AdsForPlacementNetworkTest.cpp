@@ -154,6 +154,23 @@ TEST_F(AdsForPlacementNetworkTest, FinishWithoutStoredCallbackAndSecondFinishOnl
   EXPECT_EQ(closes, 1);
 }
 
+// The interstitial's close restarts the level (and pays for it on the end
+// screen): a network that reports the same finish twice must not run it twice.
+TEST_F(AdsForPlacementNetworkTest, AnInterstitialFinishReportedTwiceClosesOnce) {
+  Started();
+  int closes = 0;
+  ASSERT_TRUE(provider->ShowInterstitial([&] { ++closes; }));
+  provider->OnAdsDidFinish("video", PlacementShowResult::Finished);
+  provider->OnAdsDidFinish("video", PlacementShowResult::Finished);
+  EXPECT_EQ(Log::Count("Interstitial The in ad was successfully shown."), 2);
+  EXPECT_EQ(closes, 1);
+  // The next show has a close of its own.
+  Run(3);
+  ASSERT_TRUE(provider->ShowInterstitial([&] { closes += 10; }));
+  provider->OnAdsDidFinish("video", PlacementShowResult::Skipped);
+  EXPECT_EQ(closes, 11);
+}
+
 TEST_F(AdsForPlacementNetworkTest, UnknownResultDoesNothing) {
   Started();
   int closes = 0;

@@ -52,7 +52,10 @@ TEST(TweensTest, ATweenEndsOnTheFrameItsDurationIsReached) {
     int lastFrame;
   };
   for (Case c : {Case{1.5f, 60, 90}, Case{0.6f, 60, 36}, Case{1.0f, 60, 60}, Case{0.3f, 30, 9},
-                 Case{10.0f, 60, 600}, Case{1.5f, 144, 216}}) {
+                 Case{10.0f, 60, 600}, Case{1.5f, 144, 216},
+                 // The fixed step, 0.02 s, as frames: its sums fall short in single precision.
+                 Case{1.5f, 50, 75}, Case{1.0f, 50, 50}, Case{0.3f, 50, 15}, Case{0.06f, 50, 3},
+                 Case{7.0f, 50, 350}}) {
     SCOPED_TRACE(std::to_string(c.duration) + " s at " + std::to_string(c.fps));
     Harness h;
     h.NewScene();
