@@ -164,8 +164,8 @@ TEST_F(AdsForPlacementNetworkTest, AnInterstitialFinishReportedTwiceClosesOnce) 
   provider->OnAdsDidFinish("video", PlacementShowResult::Finished);
   EXPECT_EQ(Log::Count("Interstitial The in ad was successfully shown."), 2);
   EXPECT_EQ(closes, 1);
-  // The next show has a close of its own.
-  Run(3);
+  // The next show (once the first has ended and another is loaded) has a close of its own.
+  Run(4.5);
   ASSERT_TRUE(provider->ShowInterstitial([&] { closes += 10; }));
   provider->OnAdsDidFinish("video", PlacementShowResult::Skipped);
   EXPECT_EQ(closes, 11);

@@ -8,7 +8,7 @@
 #include "platform/services/Device.h"
 
 using platform::Device;
-using platform::SystemLanguage;
+namespace SystemLanguage = platform::SystemLanguage;
 
 namespace {
 
