@@ -1,5 +1,9 @@
 #include "platform/content/SceneFile.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,6 +38,9 @@ struct PlaceError {
 // Nodes one load may build, generated and included ones too: far above the
 // largest scene, and low enough that includes repeating each other stop early.
 constexpr size_t kMaxNodes = 200000;
+// Colliders whose nodes stand within one cell of a unit: the game's densest
+// places hold a few (a cube's pair, a wall's rows, a corner and its zone).
+constexpr int kMaxCollidersInACell = 64;
 
 bool IsListKey(const std::string& key) {
   return key == "components" || key == "children";
@@ -142,6 +149,31 @@ class Loader : public LoadContext {
       Fail("the scene builds more than " + std::to_string(kMaxNodes) +
            " nodes (the limit; do includes repeat each other?)");
   }
+  // Colliders are counted by place as they are built: a file that piles many
+  // in one place (includes repeating a cube) would have the physics test
+  // every pair of them every step. Content knows them by their registered
+  // name only (the layers keep the physics out of reach here).
+  void CountColliders(Node* n) {
+    static constexpr const char* kCollider = "BoxCollider";
+    bool has = false;
+    for (const auto& c : n->Components())
+      if (ComponentRegistry::Instance().NameOf(c.get()) == kCollider) {
+        has = true;
+        break;
+      }
+    if (!has) return;
+    const Vec3 p = n->Position();
+    // Cells of one unit, the size of the game's largest cubes; far places share the edge cell.
+    auto cell = [](float v) {
+      return static_cast<int64_t>(std::floor(std::clamp(v, -1e9f, 1e9f)));
+    };
+    const std::array<int64_t, 3> key{cell(p.x), cell(p.y), cell(p.z)};
+    if (++collidersAt_[key] > kMaxCollidersInACell)
+      Fail("more than " + std::to_string(kMaxCollidersInACell) + " colliders within one unit of (" +
+           std::to_string(key[0]) + ", " + std::to_string(key[1]) + ", " + std::to_string(key[2]) +
+           ") (the limit; the physics would test each pair of them every step: do includes "
+           "repeat a node in one place?)");
+  }
   void RunDeferred() {
     for (size_t i = 0; i < deferred_.size(); ++i) {
       try {
@@ -234,6 +266,7 @@ class Loader : public LoadContext {
   std::map<const Json*, Stamp> stamps_;   // by the expanded include in includes_
   Node* current_ = nullptr;
   size_t nodes_ = 0;
+  std::map<std::array<int64_t, 3>, int> collidersAt_;
   std::unique_ptr<Scene> aside_;  // before probe_: outlives it
   std::unique_ptr<Loader> probe_;
 };
@@ -506,6 +539,7 @@ Node* Loader::BuildFromStamp(const Stamp& st, const std::string* name, const Vec
     }
     n->AttachComponent(std::move(comp), part.info->callbackMask);
   }
+  CountColliders(n);
   current_ = outer;
   return n;
 }
@@ -585,6 +619,7 @@ Node* Loader::BuildNodeSlow(const NodeDesc& d, Node* parent, int depth) {
     Pop();
     components += list->size();
   }
+  CountColliders(n);
   if (d.Contains("generate")) {
     const Json& g = d["generate"];
     Push(".generate");

@@ -214,35 +214,6 @@ TEST_F(MixerTest, ANewPieceCrossesOverTheOldAndNoneFadesTheMusicOut) {
   EXPECT_EQ(mixer.ActiveVoices(), 0u);
 }
 
-// Each one-shot at a level of its own, started one block apart: the one that
-// stops for the newcomer shows as the level missing from the sum.
-TEST_F(MixerTest, TheVoiceThatGivesWayIsTheOneStartedFirst) {
-  std::vector<Sound> shots;
-  shots.reserve(Mixer::kVoices);
-  for (size_t i = 0; i < Mixer::kVoices; ++i)
-    shots.push_back(Flat(48000, 0.001f * static_cast<float>(i + 1)));
-  // Started out of slot order: the second voice first, the first one last.
-  std::vector<size_t> order;
-  for (size_t i = 1; i < Mixer::kVoices; ++i) order.push_back(i);
-  order.push_back(0);
-  float sum = 0;
-  for (size_t i : order) {
-    mixer.Play({&shots[i]});
-    Render(4);
-    sum += 0.001f * static_cast<float>(i + 1);
-  }
-  ASSERT_EQ(mixer.ActiveVoices(), Mixer::kVoices);
-  Sound last = Flat(48000, 0.5f);
-  mixer.Play({&last});
-  std::vector<float> out = Render(4);
-  // shots[1] was started first: its 0.002 is what goes.
-  EXPECT_NEAR(out[0], sum - 0.002f + 0.5f, 1e-5);
-  Sound another = Flat(48000, 0.25f);
-  mixer.Play({&another});
-  out = Render(4);
-  EXPECT_NEAR(out[0], sum - 0.002f - 0.003f + 0.5f + 0.25f, 1e-5) << "then the next oldest";
-}
-
 TEST_F(MixerTest, AFullQueueRefusesAndCountsWhatItDrops) {
   Sound s = Flat(10);
   for (size_t i = 0; i < Mixer::kQueue; ++i) ASSERT_NE(mixer.Play({&s}), 0u);

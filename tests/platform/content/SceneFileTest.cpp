@@ -203,6 +203,20 @@ TEST(SceneFileTest, HostileFilesStopWithOneErrorNamingTheLimit) {
   std::filesystem::create_directories(content / "scenes/Folder.json");
   write("scenes/Huge.json", R"({"nodes": [], "//": ")" + std::string(5 << 20, 'x') + R"("})");
   write("scenes/IncludesAFolder.json", R"({"nodes": [{"include": "scenes/Folder.json"}]})");
+  // Includes that pile colliders in one place: ten of ten boxes at the same spot.
+  write("prefabs/box.json",
+        R"({"name": "Box", "components": [{"type": "BoxCollider", "isTrigger": true}]})");
+  {
+    std::string ten = R"({"name": "Ten", "children": [)";
+    for (int i = 0; i < 10; ++i)
+      ten += std::string(i ? "," : "") + R"({"include": "prefabs/box.json"})";
+    write("prefabs/ten.json", ten + "]}");
+    std::string piled = R"({"nodes": [)";
+    for (int i = 0; i < 10; ++i)
+      piled += std::string(i ? "," : "") +
+               R"({"include": "prefabs/ten.json", "position": [3.2, 0.5, 7.9]})";
+    write("scenes/Piled.json", piled + "]}");
+  }
 
   RuntimeOptions ro;
   ro.contentDir = content;
@@ -217,6 +231,9 @@ TEST(SceneFileTest, HostileFilesStopWithOneErrorNamingTheLimit) {
       {"scenes/Folder.json", "scenes/Folder.json: is a directory, not a file"},
       {"scenes/Huge.json", "scenes/Huge.json: is larger than the limit of 4194304 bytes"},
       {"scenes/IncludesAFolder.json", "include failed: scenes/Folder.json: is a directory"},
+      {"scenes/Piled.json",
+       "more than 64 colliders within one unit of (3, 0, 7) (the limit; the physics would test "
+       "each pair of them every step"},
       // A scene name with a control byte (from an option or an address) is shown escaped.
       {"scenes/Sh\x1b[2Jop.json", "scenes/Sh\\x1b[2Jop.json: cannot open the file"},
   };
