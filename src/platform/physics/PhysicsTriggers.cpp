@@ -14,11 +14,21 @@ namespace {
 // rows of the rotation between the frames are worked out only as those axes are tried.
 bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform& tb,
                   const btVector3& hb) {
+  const btVector3 d = tb.getOrigin() - ta.getOrigin();
+  // Most pairs are settled one way long before the axes: the balls inside the
+  // two boxes overlap by more than a touch (a column cube in a foot's
+  // trigger), or the balls around them do not meet. Both are what the axes
+  // below would find; the margins keep rounding from ever deciding.
+  const float dd = d.length2();
+  const float inner = std::min(ha.x(), std::min(ha.y(), ha.z())) +
+                      std::min(hb.x(), std::min(hb.y(), hb.z())) - 2 * kTouch;
+  if (inner > 0 && dd < inner * inner) return true;
+  const float outer = ha.length() + hb.length() + kTouch;
+  if (dd > outer * outer) return false;
   const btMatrix3x3& A = ta.getBasis();
   const btMatrix3x3& B = tb.getBasis();
   const btVector3 bc[3] = {B.getColumn(0), B.getColumn(1), B.getColumn(2)};
   float R[3][3], AR[3][3], t[3];
-  const btVector3 d = tb.getOrigin() - ta.getOrigin();
   const float a[3] = {ha.x(), ha.y(), ha.z()};
   const float b[3] = {hb.x(), hb.y(), hb.z()};
   for (int i = 0; i < 3; ++i) {

@@ -80,6 +80,40 @@ TEST(PhysicsTriggerPairsTest, OnlyPairsWithATriggerAndARealOverlapEnter) {
   }
 }
 
+// A long thin bar, turned, and a cube beside it or off its end: centres far
+// closer than the boxes' long sides, or within the balls around them, while
+// the boxes themselves are apart or only just overlap.
+TEST(PhysicsTriggerPairsTest, ALongTurnedBarAndACubeOverlapOnlyWhereTheirBoxesDo) {
+  struct Case {
+    const char* what;
+    Vec3 offset;  // cube centre from the bar's, in the bar's axes
+    size_t expect;
+  };
+  const Case cases[] = {
+      {"beside the bar, 0.1 apart", {0.5f, 0, 0.45f}, 0},
+      {"beside the bar, 0.05 in", {0.5f, 0, 0.3f}, 1},
+      {"beside the bar, faces touching", {0.5f, 0, 0.35f}, 0},
+      {"off its end, 0.05 apart", {2.3f, 0, 0}, 0},
+      {"off its end, 0.05 in", {2.2f, 0, 0}, 1},
+      {"at a corner, apart", {2.2f, 0, 0.4f}, 0},
+      {"deep inside", {0, 0, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    PhysicsTestScene fresh;
+    const Quat turn = Quat::Euler({0, 30, 0});
+    Node* bar = fresh.Box("Bar", {1, 0, 2}, {4, 0.2f, 0.2f}, true);
+    bar->SetRotation(turn);
+    Node* m = fresh.Cube("Mover", {-5, -0.25f, -5}, BodyKind::Kinematic);
+    m->SetRotation(turn);
+    auto* log = bar->AddComponent<TriggerLog>();
+    fresh.h.Start();
+    fresh.h.Step(3);
+    m->SetPosition(Vec3{1, 0, 2} + turn * c.offset + Vec3{0, -0.25f, 0});
+    fresh.h.Step(6);
+    EXPECT_EQ(log->entered.size(), c.expect) << c.what;
+  }
+}
+
 TEST_F(PhysicsTriggersTest, ASimulatedBodyFallingIntoAStaticTriggerEntersIt) {
   Floor(0);
   Node* zone = Box("Water", {0, 0.5f, 0}, {4, 1, 4}, true);
