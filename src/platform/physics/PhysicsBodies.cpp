@@ -206,6 +206,16 @@ void PhysicsWorld::Impl::Insert(BodyEntry& b, bool wake) {
   if (b.kinematic && b.promoted) NoteMove(b);
 }
 
+void PhysicsWorld::Impl::Reinsert(BodyEntry& b) {
+  world.updateSingleAabb(b.body.get());
+  if (b.kinematic)
+    b.body->forceActivationState(ISLAND_SLEEPING);
+  else
+    b.body->activate(true);
+  WakeAround(b.body.get());
+  if (b.kinematic) NoteMove(b);
+}
+
 void PhysicsWorld::Impl::Extract(BodyEntry& b) {
   if (!Present(b.body.get())) return;
   WakeAround(b.body.get());

@@ -64,11 +64,7 @@ bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform&
 
 void PhysicsWorld::Impl::FindTriggerEnters() {
   current.clear();
-  btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
-  for (int i = 0; i < pairs.size(); ++i) {
-    const btBroadphaseProxy* pa = pairs[i].m_pProxy0;
-    const btBroadphaseProxy* pb = pairs[i].m_pProxy1;
-    if (!((pa->m_collisionFilterGroup | pb->m_collisionFilterGroup) & kTriggerMark)) continue;
+  for (const auto& [pa, pb] : triggerPairs.pairs) {
     auto* oa = static_cast<btCollisionObject*>(pa->m_clientObject);
     auto* ob = static_cast<btCollisionObject*>(pb->m_clientObject);
     auto* ea = static_cast<ColliderEntry*>(oa->getUserPointer());

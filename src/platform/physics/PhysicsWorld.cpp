@@ -79,6 +79,8 @@ PhysicsWorld::Impl::Impl() {
   // column re-enters the tree every few steps instead of every step.
   broadphase.setVelocityPrediction(kPrediction);
   dispatcher.setNearCallback(NearCallback);
+  broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&triggerPairs);
+  triggerPairs.pairs.reserve(256);
   // Room for a running level's moving parts and overlaps, so steps do not grow them.
   for (auto* v :
        {&moved, &kinematicMoves, &teleported, &awakeBodies, &bodyVisits, &simulated, &putBack})
@@ -346,6 +348,8 @@ void PhysicsWorld::SetTrigger(Collider* c, bool trigger) {
   if (o) {
     int group = impl_->Group(o);
     impl_->SetGroup(o, trigger ? (group | kTriggerMark) : (group & ~kTriggerMark));
+    if (o->getBroadphaseHandle())
+      impl_->triggerPairs.Reread(*impl_->broadphase.getOverlappingPairCache());
   }
   if (e->body) {
     impl_->WakeCarried(*e->body);
@@ -361,7 +365,20 @@ void PhysicsWorld::SetKinematic(Rigidbody* rb, bool kinematic) {
   if (!e || e->world != this || e->kinematic == kinematic) return;
   Impl& m = *impl_;
   m.WakeCarried(*e);
-  m.Extract(*e);
+  btRigidBody* body = e->body.get();
+  // A body among Bullet's moving ones (simulated, or kinematic once moved) with
+  // a shape stays there either way: it keeps its broadphase proxy and its
+  // pairs, and only their contacts go, to be found afresh as after a removal.
+  // One resting in the broadphase alone, or waiting to join it, goes out and in.
+  const bool inPlace =
+      e->collider && e->promoted && body->getBroadphaseHandle() && body->getWorldArrayIndex() >= 0;
+  if (inPlace) {
+    m.WakeAround(body);
+    m.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(body->getBroadphaseHandle(),
+                                                                &m.dispatcher);
+  } else {
+    m.Extract(*e);
+  }
   e->kinematic = kinematic;
   std::erase(m.simulated, e);
   if (!kinematic) m.simulated.push_back(e);
@@ -370,11 +387,14 @@ void PhysicsWorld::SetKinematic(Rigidbody* rb, bool kinematic) {
   // Either way the body starts at rest where its node is (or stays, if that is out of reach).
   if (Impl::Acceptable(e->node, e->collider ? e->collider->box : nullptr, "rigid body"))
     Impl::Place(*e, Impl::Placement(e->node, e->Offset()));
-  e->body->setLinearVelocity(btVector3(0, 0, 0));
-  e->body->setAngularVelocity(btVector3(0, 0, 0));
-  e->body->clearForces();
+  body->setLinearVelocity(btVector3(0, 0, 0));
+  body->setAngularVelocity(btVector3(0, 0, 0));
+  body->clearForces();
   e->moveTarget = false;
-  m.Insert(*e);
+  if (inPlace)
+    m.Reinsert(*e);
+  else
+    m.Insert(*e);
   e->version = e->node->TransformVersion();
 }
 

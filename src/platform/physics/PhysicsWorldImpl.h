@@ -261,6 +261,42 @@ inline btDefaultCollisionConstructionInfo PoolSizes() {
 
 namespace bullet {
 
+// The broadphase's pairs with a trigger among them, kept from its pair events
+// (a pair counts when either proxy carries kTriggerMark as it is made), so
+// that the trigger search reads those alone, not every pair of the world.
+struct TriggerPairs final : btOverlappingPairCallback {
+  std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> pairs;
+
+  static bool Marked(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
+    return ((a->m_collisionFilterGroup | b->m_collisionFilterGroup) & kTriggerMark) != 0;
+  }
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+    if (Marked(a, b)) pairs.emplace_back(a, b);
+    return nullptr;
+  }
+  void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher*) override {
+    if (!Marked(a, b)) return nullptr;
+    for (size_t i = 0; i < pairs.size(); ++i)
+      if ((pairs[i].first == a && pairs[i].second == b) ||
+          (pairs[i].first == b && pairs[i].second == a)) {
+        pairs[i] = pairs.back();
+        pairs.pop_back();
+        break;
+      }
+    return nullptr;
+  }
+  // The pair cache removes a proxy's pairs one by one, through the call above.
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+  // After a proxy's mark changed in place: the list read again from the cache.
+  void Reread(btOverlappingPairCache& cache) {
+    pairs.clear();
+    btBroadphasePairArray& all = cache.getOverlappingPairArray();
+    for (int i = 0; i < all.size(); ++i)
+      if (Marked(all[i].m_pProxy0, all[i].m_pProxy1))
+        pairs.emplace_back(all[i].m_pProxy0, all[i].m_pProxy1);
+  }
+};
+
 // Siblings under one parent asleep together: Bullet neither collides nor solves
 // them against each other, and they move exactly with the parent.
 struct CarriedGroup {
@@ -274,6 +310,7 @@ struct CarriedGroup {
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
+  bullet::TriggerPairs triggerPairs;  // outlives the broadphase that tells it
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -344,6 +381,8 @@ struct PhysicsWorld::Impl {
   void ReadSettings(BodyEntry& b);
   static bool SettingsChanged(const BodyEntry& b);
   void Insert(BodyEntry& b, bool wake = true);
+  // What Insert does for a body that never left the world: its box and activation.
+  void Reinsert(BodyEntry& b);
   void Extract(BodyEntry& b);
   static void Place(BodyEntry& b, const btTransform& t);
   static void WriteBack(BodyEntry& b);

@@ -178,6 +178,42 @@ TEST_F(PhysicsBodiesTest, SwitchingKinematicKeepsTheBodyWhereItsNodeIs) {
   EXPECT_NEAR(cube->Position().y, 0, 0.02f);
 }
 
+// As a column does over water and at pick-ups: a settled stack switched to
+// kinematic and back again and again stays as it stands, each switch finding
+// its contacts afresh, and a ray still meets its top where it is.
+TEST_F(PhysicsBodiesTest, AStackSwitchedKinematicAndBackOftenStaysStacked) {
+  Floor(0);
+  std::vector<Node*> stack;
+  for (int i = 0; i < 4; ++i)
+    stack.push_back(
+        Cube("Cube" + std::to_string(i), {0, 0.5f * static_cast<float>(i), 0}, BodyKind::Dynamic));
+  h.Start();
+  h.StepSeconds(1);
+  std::vector<Vec3> settled;
+  for (Node* n : stack) settled.push_back(n->Position());
+  for (int round = 0; round < 12; ++round) {
+    for (Node* n : stack) n->GetComponent<Rigidbody>()->SetIsKinematic(round % 2 == 0);
+    h.Step(1 + round % 3);
+  }
+  for (Node* n : stack) n->GetComponent<Rigidbody>()->SetIsKinematic(false);
+  h.StepSeconds(1);
+  for (size_t i = 0; i < stack.size(); ++i) {
+    EXPECT_NEAR(stack[i]->Position().y, settled[i].y, 0.02f) << stack[i]->Name();
+    EXPECT_NEAR(stack[i]->Position().x, 0, 0.02f) << stack[i]->Name();
+  }
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.node, stack.back());
+
+  // Put aside by code and made kinematic at once: held there, where rays find it.
+  stack.back()->SetPosition({3, 0.5f, 0});
+  stack.back()->GetComponent<Rigidbody>()->SetIsKinematic(true);
+  h.Step(2);
+  ASSERT_TRUE(Physics::Raycast({3, 10, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.node, stack.back());
+  EXPECT_NEAR(hit.distance, 9, 1e-3f);
+}
+
 TEST_F(PhysicsBodiesTest, MovingKinematicBodyPushesADynamicOne) {
   Floor(0);
   Node* pusher = Box("Pusher", {-1.5f, 0.5f, 0}, {1, 1, 1}, false);
