@@ -3,24 +3,43 @@
 bench/README.md as a table: before, after, and their ratio.
 
   bench/compare.py BEFORE_BUILD_DIR AFTER_BUILD_DIR [--reps N]
-                   [--before-content DIR] [--after-content DIR]
+                   [--before-content DIR] [--after-content DIR] [--no-thp]
+
+--no-thp runs every program with transparent huge pages turned off for it
+(prctl PR_SET_THP_DISABLE before exec), as machines without them run it.
 
 Each build directory needs stilts (and its stilts-window, if it has one),
 bench/bench_stilts and bench/bench_render. The runs of the two builds
 alternate, so that both meet the same load on the machine.
 """
-import json, os, shutil, statistics, subprocess, sys, tempfile, time
+import ctypes, json, os, shutil, statistics, subprocess, sys, tempfile, time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
-def bench(build, program, flt, reps):
+NO_THP = "--no-thp" in sys.argv
+
+
+def without_huge_pages():
+    # PR_SET_THP_DISABLE (41): kept across exec, for this child only.
+    ctypes.CDLL(None, use_errno=True).prctl(41, 1, 0, 0, 0)
+
+
+def child_setup():
+    return without_huge_pages if NO_THP else None
+
+
+def bench(build, program, flt, reps, content=None):
     out = tempfile.mktemp(suffix=".json")
+    env = dict(os.environ)
+    if content:
+        env["STILTS_CONTENT_DIR"] = content
     subprocess.run([os.path.join(build, "bench", program), "--benchmark_filter=" + flt,
                     "--benchmark_repetitions=%d" % reps, "--benchmark_report_aggregates_only=true",
                     "--benchmark_out=" + out, "--benchmark_out_format=json"],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   preexec_fn=child_setup(), env=env)
     with open(out) as f:
         data = json.load(f)
     os.remove(out)
@@ -40,7 +59,8 @@ def process_seconds(build, args, data, content=None):
         args = args + ["--content-dir", content]
     t0 = time.perf_counter()
     p = subprocess.run([os.path.join(build, "stilts")] + args + ["--data-dir", data],
-                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True,
+                       preexec_fn=child_setup())
     return time.perf_counter() - t0, p.stdout.strip().splitlines()[-1]
 
 
@@ -51,6 +71,9 @@ def main():
         return sys.argv[sys.argv.index(name) + 1] if name in sys.argv else default
     contents = {"before": opt("--before-content", os.path.join(ROOT, "content")),
                 "after": opt("--after-content", os.path.join(ROOT, "content"))}
+    # Content folders named on the command line are played by every run and
+    # benchmark of that build; otherwise each build plays its own.
+    given = {"before": "--before-content" in sys.argv, "after": "--after-content" in sys.argv}
     scratch = tempfile.mkdtemp(prefix="stilts-compare-")
     # Each build's 10,000-cube level is made from its own content (the format moves on).
     for k, content in contents.items():
@@ -66,7 +89,7 @@ def main():
                       ("BM_GameStep", "bench_stilts"),
                       ("BM_FrameScaling", "bench_stilts"), ("BM_DrawFrame", "bench_render")):
         for k, b in builds.items():
-            res[k].update(bench(b, prog, flt, reps))
+            res[k].update(bench(b, prog, flt, reps, contents[k] if given[k] else None))
 
     def fig(k, name, key):
         b = res[k].get(name)
@@ -125,7 +148,8 @@ def main():
         line = {}
         for _ in range(reps):
             for k, b in builds.items():
-                content = os.path.join(scratch, k + "10000") if scaled else None
+                content = os.path.join(scratch, k + "10000") if scaled else (
+                    contents[k] if given[k] else None)
                 s, line[k] = process_seconds(b, args, data, content)
                 t[k].append(s)
         return {k: statistics.median(v) for k, v in t.items()}, line

@@ -20,6 +20,7 @@ enum CallbackBits : uint32_t {
   kCbLateUpdate = 1u << 2,
   kCbAnimate = 1u << 3,
   kCbAnimateIK = 1u << 4,
+  kCbStart = 1u << 5,  // has a Start of its own
 };
 
 class Component : public Object {
@@ -87,6 +88,7 @@ constexpr uint32_t CallbackMaskOf() {
     m |= kCbAnimate;
   if constexpr (!std::is_same_v<decltype(&T::OnAnimatorIK), void (Component::*)()>)
     m |= kCbAnimateIK;
+  if constexpr (!std::is_same_v<decltype(&T::Start), void (Component::*)()>) m |= kCbStart;
   return m;
 }
 

@@ -226,7 +226,15 @@ void Runtime::Activate(Component* c) {
     AddToLists(c);
     c->OnEnable();
   }
-  if (!h.started && h.enabledCalled) pendingStarts_.push_back(ref);
+  if (h.started || !h.enabledCalled) return;
+  // Nothing to call and no per-frame list that waits for it (a box, a
+  // collider, a body: most of a long track): started at once, not queued.
+  if (!(h.callbacks & (kCbStart | kCbUpdate | kCbFixedUpdate | kCbLateUpdate | kCbAnimate |
+                       kCbAnimateIK))) {
+    h.started = true;
+    return;
+  }
+  pendingStarts_.push_back(ref);
 }
 
 void Runtime::Deactivate(Component* c) {

@@ -97,7 +97,7 @@ void PhysicsWorld::Impl::BuildShape(ColliderEntry& c) {
   Vec3 s = c.node->LossyScale();
   Vec3 half = Vec3::Scale(c.box->size, s) * 0.5f;
   for (int i = 0; i < 3; ++i) half[i] = std::max(std::fabs(half[i]), kMinHalfExtent);
-  c.shape = std::make_unique<btBoxShape>(ToBt(half));
+  c.shape.emplace(ToBt(half));
   c.size = c.box->size;
   c.center = c.box->center;
   c.scale = s;
@@ -121,7 +121,7 @@ int PhysicsWorld::Impl::LoneFlags(const ColliderEntry& c) {
 
 void PhysicsWorld::Impl::MakeLone(ColliderEntry& c, const btTransform& at) {
   c.own = std::make_unique<btCollisionObject>();
-  c.own->setCollisionShape(c.shape.get());
+  c.own->setCollisionShape(&*c.shape);
   c.own->setWorldTransform(at);
   c.own->setInterpolationWorldTransform(at);
   c.own->setCollisionFlags(LoneFlags(c));
@@ -143,7 +143,7 @@ void PhysicsWorld::Impl::DropLone(ColliderEntry& c) {
 
 void PhysicsWorld::Impl::Configure(BodyEntry& b) {
   btRigidBody* body = b.body.get();
-  btCollisionShape* shape = b.collider ? static_cast<btCollisionShape*>(b.collider->shape.get())
+  btCollisionShape* shape = b.collider ? static_cast<btCollisionShape*>(&*b.collider->shape)
                                        : static_cast<btCollisionShape*>(&empty);
   body->setCollisionShape(shape);
   body->setUserPointer(b.collider);
@@ -226,7 +226,7 @@ void PhysicsWorld::Impl::Extract(BodyEntry& b) {
 void PhysicsWorld::Impl::Place(BodyEntry& b, const btTransform& t) {
   b.body->setCenterOfMassTransform(t);
   b.body->setInterpolationWorldTransform(t);
-  b.motion->target = t;
+  b.motion.target = t;
 }
 
 // Node placement from a simulated body.

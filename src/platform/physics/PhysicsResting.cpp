@@ -347,7 +347,7 @@ void PhysicsWorld::Impl::PushPlacements() {
     }
     if (b.moveTarget) {
       Quat r = b.node->Rotation();
-      b.motion->target = btTransform(ToBt(r), ToBt(b.target + r * b.Offset()));
+      b.motion.target = btTransform(ToBt(r), ToBt(b.target + r * b.Offset()));
       Promote(b);
       NoteMove(b);
       b.body->activate(true);
@@ -379,7 +379,7 @@ void PhysicsWorld::Impl::PushPlacements() {
       continue;
     }
     if (b.kinematic) {
-      b.motion->target = t;  // Bullet moves it there in the step, with the velocity that takes
+      b.motion.target = t;  // Bullet moves it there in the step, with the velocity that takes
       Promote(b);
       NoteMove(b);
       b.body->activate(true);

@@ -259,9 +259,9 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
   be.kinematic = rb->IsKinematic();
   be.promoted = m.running;
   m.ReadSettings(be);
-  be.motion = std::make_unique<BodyMotion>(&be, &m.moved);
-  be.motion->target = Impl::Placement(be.node, {});
-  btRigidBody::btRigidBodyConstructionInfo info(1, be.motion.get(), &m.empty);
+  be.motion.Bind(&be, &m.moved);
+  be.motion.target = Impl::Placement(be.node, {});
+  btRigidBody::btRigidBodyConstructionInfo info(1, &be.motion, &m.empty);
   be.body = std::make_unique<btRigidBody>(info);
   be.body->setSleepingThresholds(0.2f, 0.2f);
   // The first collider on the node without a body becomes its shape. Colliders

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Node.h"
@@ -105,9 +106,23 @@ struct JointSet {
 
 }  // namespace bullet
 
-class BodyMotion;
-
 struct NodeWatch;
+
+// Kinematic bodies read their target here; Bullet reports simulated bodies that moved.
+class BodyMotion : public btMotionState {
+ public:
+  void Bind(PhysicsWorld::BodyEntry* e, std::vector<PhysicsWorld::BodyEntry*>* moved) {
+    entry_ = e;
+    moved_ = moved;
+  }
+  btTransform target = btTransform::getIdentity();
+  void getWorldTransform(btTransform& t) const override { t = target; }
+  void setWorldTransform(const btTransform& t) override;
+
+ private:
+  PhysicsWorld::BodyEntry* entry_ = nullptr;
+  std::vector<PhysicsWorld::BodyEntry*>* moved_ = nullptr;
+};
 
 struct PhysicsWorld::ColliderEntry {
   PhysicsWorld* world = nullptr;
@@ -119,9 +134,9 @@ struct PhysicsWorld::ColliderEntry {
   bool promoted = false;
   BodyEntry* body = nullptr;               // set while this collider is a body's shape
   std::unique_ptr<btCollisionObject> own;  // set while it stands alone
-  std::unique_ptr<btBoxShape> shape;
-  Vec3 size{}, center{}, scale{};  // what the shape was built from
-  Vec3 offset{};                   // box centre from the node origin, in the node's axes
+  std::optional<btBoxShape> shape;         // held here, one block less per collider
+  Vec3 size{}, center{}, scale{};          // what the shape was built from
+  Vec3 offset{};                           // box centre from the node origin, in the node's axes
   uint64_t version = 0;
   size_t slot = 0;
   uint64_t lastMove = 0;  // step of the last move while promoted
@@ -134,7 +149,7 @@ struct PhysicsWorld::BodyEntry {
   PhysicsWorld* world = nullptr;
   Rigidbody* rb = nullptr;
   Node* node = nullptr;
-  std::unique_ptr<BodyMotion> motion;
+  BodyMotion motion;  // held here, so a body is one block less to make
   std::unique_ptr<btRigidBody> body;
   ColliderEntry* collider = nullptr;
   uint64_t version = 0;
@@ -166,25 +181,13 @@ struct PhysicsWorld::BodyEntry {
   Vec3 Offset() const { return collider ? collider->offset : Vec3{}; }
 };
 
-// Kinematic bodies read their target here; Bullet reports simulated bodies that moved.
-class BodyMotion : public btMotionState {
- public:
-  BodyMotion(PhysicsWorld::BodyEntry* e, std::vector<PhysicsWorld::BodyEntry*>* moved)
-      : entry_(e), moved_(moved) {}
-  btTransform target = btTransform::getIdentity();
-  void getWorldTransform(btTransform& t) const override { t = target; }
-  void setWorldTransform(const btTransform& t) override {
-    target = t;
-    if (!entry_->queued) {
-      entry_->queued = true;
-      moved_->push_back(entry_);
-    }
+inline void BodyMotion::setWorldTransform(const btTransform& t) {
+  target = t;
+  if (!entry_->queued) {
+    entry_->queued = true;
+    moved_->push_back(entry_);
   }
-
- private:
-  PhysicsWorld::BodyEntry* entry_;
-  std::vector<PhysicsWorld::BodyEntry*>* moved_;
-};
+}
 
 namespace bullet {
 

@@ -26,15 +26,8 @@ void MeshShape::PlacementChanged(Node&) {
   if (Scene* s = Host().drawScene) s->NoteDrawableMoved(this);
 }
 
-const Mat4& MeshShape::WorldMatrix() const {
-  const Node* n = GetNode();
-  if (version_ != n->TransformVersion() || madeSize_ != size || madeCenter_ != center) {
-    world_ = n->LocalToWorld() * Mat4::TRS(center, Quat{}, size);
-    version_ = n->TransformVersion();
-    madeSize_ = size;
-    madeCenter_ = center;
-  }
-  return world_;
+Mat4 MeshShape::WorldMatrix() const {
+  return GetNode()->LocalToWorld() * Mat4::TRS(center, Quat{}, size);
 }
 
 void MeshShape::Describe(ComponentType<MeshShape>& t) {

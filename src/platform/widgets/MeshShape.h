@@ -36,17 +36,15 @@ class MeshShape : public Component, private PlacementWatch {
   void OnDisable() override;
 
   // The unit cube's placement in the world: the node's placement times the
-  // box's centre and size, worked out again only when one of them changed.
-  const Mat4& WorldMatrix() const;
+  // box's centre and size. Made when asked: the renderer keeps still boxes'
+  // matrices itself (BoxBuckets) and asks again only of boxes that move.
+  Mat4 WorldMatrix() const;
 
   static void Describe(ComponentType<MeshShape>& t);
 
  private:
   void PlacementChanged(Node& node) override;
   bool watching_ = false;
-  mutable Mat4 world_;
-  mutable uint64_t version_ = 0;  // node transform version world_ was made at
-  mutable Vec3 madeSize_{}, madeCenter_{};
 };
 
 }  // namespace platform
