@@ -74,6 +74,7 @@ for opt in -O3 -Os -Oz; do
       console.log(z.brotliCompressSync(b,{params:{[z.constants.BROTLI_PARAM_QUALITY]:11,
       [z.constants.BROTLI_PARAM_LGWIN]:24}}).length)' "$wasm")
     us=$(median_us "$dir")
+    echo "$opt LTO $lto: wasm $raw bytes ($br brotli), frame $us us" >&2
     ROWS+=("$opt $lto $raw $br $us")
   done
 done

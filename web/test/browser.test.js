@@ -507,26 +507,60 @@ test('Escape on the game screen closes the panel, otherwise does nothing: the ga
   }
 });
 
-test('the loading screen counts every byte; under a slow network and a 4x slower CPU the game still starts', async () => {
-  const s = await open('?lang=zh', {
-    wait: false,
-    before: async (page) => {
-      // About 1.6 Mbit/s with 150 ms round trips: a slow phone link.
-      await page.emulateNetworkConditions({ download: 200 * 1024, upload: 100 * 1024, latency: 150 });
-      await page.emulateCPUThrottling(4);
-      await page.evaluateOnNewDocument(() => {
-        window.stiltsSeen = [];
-        const look = () => {
-          const bar = document.getElementById('bar');
-          const text = document.getElementById('loading-text');
-          if (bar) window.stiltsSeen.push([Number(bar.getAttribute('aria-valuenow')), text.textContent,
-            getComputedStyle(document.getElementById('loading')).display]);
-          if (!(window.Module && Module.stiltsFirstFrameAt)) setTimeout(look, 100);
-        };
-        document.addEventListener('DOMContentLoaded', look);
+// The site through a slow link: every response trickles at rate bytes a second.
+function slowLink(rate) {
+  const http = require('http');
+  const target = new URL(base);
+  const proxy = http.createServer((req, res) => {
+    const up = http.get({ host: target.hostname, port: target.port, path: req.url, headers: req.headers }, (r) => {
+      res.writeHead(r.statusCode, r.headers);
+      const chunk = 8192;
+      let queue = Buffer.alloc(0), ended = false, timer = null;
+      const drip = () => {
+        timer = null;
+        if (queue.length) {
+          res.write(queue.subarray(0, chunk));
+          queue = queue.subarray(chunk);
+        }
+        if (queue.length) timer = setTimeout(drip, (chunk * 1000) / rate);
+        else if (ended) res.end();
+      };
+      r.on('data', (d) => {
+        queue = Buffer.concat([queue, d]);
+        if (!timer) timer = setTimeout(drip, (chunk * 1000) / rate);
       });
-    },
+      r.on('end', () => {
+        ended = true;
+        if (!timer) drip();
+      });
+    });
+    up.on('error', () => res.destroy());
   });
+  return new Promise((done) => proxy.listen(0, '127.0.0.1', () => done(proxy)));
+}
+
+test('the loading screen counts every byte; under a slow network and a 4x slower CPU the game still starts', async () => {
+  // About 1.6 Mbit/s: a slow phone link.
+  const link = await slowLink(200 * 1024);
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport(PHONE);
+  await page.emulateCPUThrottling(4);
+  await page.evaluateOnNewDocument(() => {
+    window.stiltsSeen = [];
+    const look = () => {
+      const bar = document.getElementById('bar');
+      const text = document.getElementById('loading-text');
+      if (bar) window.stiltsSeen.push([Number(bar.getAttribute('aria-valuenow')), text.textContent,
+        getComputedStyle(document.getElementById('loading')).display]);
+      if (!(window.Module && Module.stiltsFirstFrameAt)) setTimeout(look, 100);
+    };
+    document.addEventListener('DOMContentLoaded', look);
+  });
+  const lines = [];
+  page.on('console', (m) => lines.push(m.text()));
+  await page.goto('http://127.0.0.1:' + link.address().port + '/?lang=zh');
+  const s = { page, context, lines };
   try {
     await s.page.waitForFunction(() => (window.Module && Module.stiltsFirstFrameAt) || window.stiltsFailure,
       { timeout: 180000 });
@@ -541,6 +575,7 @@ test('the loading screen counts every byte; under a slow network and a 4x slower
     console.log('# first frame on a slow link with a 4x slower CPU: ' + Math.round(first) + ' ms after navigation');
   } finally {
     await s.context.close();
+    link.close();
   }
   // The CPU alone 4x slower (a low-end phone), files from the local server.
   for (const rate of [1, 4]) {
