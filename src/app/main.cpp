@@ -27,6 +27,7 @@
 #include "app/gfx/BrowserVibrator.h"
 #include "app/gfx/Renderer.h"
 #include "app/gfx/Window.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Node.h"
 #include "platform/services/Device.h"
 #include "platform/services/FolderLock.h"
@@ -128,6 +129,7 @@ class WindowedRun {
   // The page hidden, or an ad of the page's own on top.
   void SetPaused(bool paused) {
     paused_ = paused;
+    if (audio_) audio_->SetPaused(paused);
     if (!paused) last_ = SDL_GetPerformanceCounter();
   }
   // Why Start failed: "graphics" (no window or context) or "content".
@@ -280,6 +282,12 @@ int Windowed(const Options& o) {
 extern "C" EMSCRIPTEN_KEEPALIVE void stilts_set_paused(int paused) {
   g_pagePaused = paused != 0;
   if (g_pageRun) g_pageRun->SetPaused(g_pagePaused);
+}
+
+// Voices the page's mixer is playing (music and effects alike): the browser
+// test listens for them.
+extern "C" EMSCRIPTEN_KEEPALIVE int stilts_audio_voices() {
+  return static_cast<int>(platform::Audio::Output().ActiveVoices());
 }
 
 // The buttons on screen now, as JSON in Module.stiltsTargets (name and

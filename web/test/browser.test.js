@@ -688,6 +688,43 @@ test('a hidden page stops the game and its sound; back, it waits for a tap', asy
   }
 });
 
+test('the page plays the music and the effects through the one mixer', async () => {
+  const s = await open('?lang=en&level=2');
+  try {
+    // What the page sends to its speakers, and what the game's mixer plays.
+    const listen = () => s.page.evaluate(async () => {
+      const ctx = Module.SDL2 && Module.SDL2.audioContext;
+      const node = Module.SDL2 && Module.SDL2.audio && Module.SDL2.audio.scriptProcessorNode;
+      if (!ctx || !node) return { state: ctx ? ctx.state : 'none', peak: 0, voices: Module._stilts_audio_voices() };
+      if (!window.stiltsEar) {
+        window.stiltsEar = ctx.createAnalyser();
+        window.stiltsEar.fftSize = 4096;
+        node.connect(window.stiltsEar);
+        window.stiltsEar.connect(ctx.destination);
+      }
+      await new Promise((r) => setTimeout(r, 400));
+      const buf = new Float32Array(window.stiltsEar.fftSize);
+      window.stiltsEar.getFloatTimeDomainData(buf);
+      let peak = 0;
+      for (const v of buf) peak = Math.max(peak, Math.abs(v));
+      return { state: ctx.state, peak, voices: Module._stilts_audio_voices() };
+    });
+    await frames(s, 10);
+    const rect = await screen(s);
+    const p = at(rect, 270, 760);
+    await s.page.touchscreen.tap(p.x, p.y);
+    await frames(s, 30);
+    const heard = await listen();
+    console.log('the page\'s sound: ' + JSON.stringify(heard));
+    assert.equal(heard.state, 'running');
+    assert.ok(heard.voices >= 1, 'the music plays in the mixer: ' + JSON.stringify(heard));
+    assert.ok(heard.peak > 0.02, 'and reaches the speakers: ' + JSON.stringify(heard));
+    assert.ok(heard.peak <= 0.8, 'under the limiter\'s ceiling: ' + JSON.stringify(heard));
+  } finally {
+    await s.context.close();
+  }
+});
+
 test('frame rate at densities 1, 2 and 3 (printed): the drawing buffer stops at density 2', async () => {
   for (const dpr of [1, 2, 3]) {
     const s = await open('?lang=en&level=1', { viewport: { ...PHONE, deviceScaleFactor: dpr } });

@@ -40,6 +40,10 @@ AudioDevice::~AudioDevice() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioDevice::SetPaused(bool paused) {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void AudioDevice::Pull(void* /*user*/, uint8_t* stream, int bytes) {
   platform::Audio::Output().Render(reinterpret_cast<float*>(stream),
                                    static_cast<size_t>(bytes) / sizeof(float));

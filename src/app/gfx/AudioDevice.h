@@ -1,6 +1,7 @@
 // The window's sound: SDL's default output device pulling the host's mixer
-// on SDL's audio thread. Without a device the game goes on silent and the log
-// says why.
+// on SDL's audio thread (in the page, SDL's Web Audio output: music and
+// effects through the one mixer). Without a device the game goes on silent
+// and the log says why.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,10 @@ class AudioDevice {
   AudioDevice& operator=(const AudioDevice&) = delete;
 
   bool IsOpen() const { return device_ != 0; }
+  // Paused, the device plays silence and the mixer stands still, so the
+  // music and what was sounding go on where they were when it resumes (the
+  // page pauses it while hidden).
+  void SetPaused(bool paused);
 
  private:
   static void Pull(void* user, uint8_t* stream, int bytes);
