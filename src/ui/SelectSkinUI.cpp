@@ -67,6 +67,7 @@ void SelectSkinUI::Start() {
     if (platform::Node* grid = root->Find("ShopPlayer/Player")) {
       for (int i = 0; i < grid->ChildCount(); ++i) {
         auto* cell = grid->GetChild(i)->GetComponent<platform::Button>();
+        cellColors_.push_back(cell ? cell->color : platform::Color{});
         if (!cell) continue;
         cell->AddListener([self, i] {
           if (self) self->OnClickGrid(i);
@@ -109,8 +110,21 @@ void SelectSkinUI::UpdateList() {
   if (platform::Node* grid = GetNode()->Find("ShopPlayer/Player")) {
     for (int i = 0; i < grid->ChildCount(); ++i) {
       platform::Node* cell = grid->GetChild(i);
-      SetActiveAt(cell, "Lock", !IsBuySkin(i));
+      const bool own = IsBuySkin(i);
+      SetActiveAt(cell, "Lock", !own);
       SetActiveAt(cell, "Use", i == chosen);
+      // The cell tapped last, and what each skin costs or that it is owned.
+      SetActiveAt(cell, "Selected", i == Index);
+      if (auto* b = cell->GetComponent<platform::Button>();
+          b && i < static_cast<int>(cellColors_.size()))
+        b->color = i == Index ? SelectedCellColor : cellColors_[static_cast<size_t>(i)];
+      if (platform::Node* price = cell->Find("Price")) {
+        price->SetActive(!own);
+        platform::Node* label = price->Find("Text");
+        if (auto* t = label ? label->GetComponent<platform::Text>() : nullptr; t && !own)
+          t->SetText(std::to_string(GetCoin(i)));
+      }
+      SetActiveAt(cell, "Owned", own);
     }
   }
   const int price = GetCoin(Index);
@@ -195,7 +209,8 @@ void SelectSkinUI::ShowSuccessHandler() {
 }
 
 void SelectSkinUI::Describe(platform::ComponentType<SelectSkinUI>& t) {
-  t.Field("Type", &SelectSkinUI::Type)
+  t.Field("SelectedCellColor", &SelectSkinUI::SelectedCellColor)
+      .Field("Type", &SelectSkinUI::Type)
       .Field("Back", &SelectSkinUI::Back)
       .Field("TxtCoin", &SelectSkinUI::TxtCoin)
       .Field("BtnBuy", &SelectSkinUI::BtnBuy)

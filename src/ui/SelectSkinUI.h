@@ -9,6 +9,7 @@
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/math/Color.h"
 #include "ui/SkinType.h"
 
 namespace platform {
@@ -41,6 +42,8 @@ class SelectSkinUI : public platform::Component {
   platform::Ref<platform::Text> BuyCoin;
   platform::Ref<platform::Button> BtnUse;
   std::vector<platform::Ref<platform::Node>> Skins;
+  // The grid cell last tapped wears this colour (and shows its "Selected" child).
+  platform::Color SelectedCellColor{1, 0.88f, 0.4f, 1};
 
   void UpdateList();
   void UpdateShow();
@@ -55,6 +58,9 @@ class SelectSkinUI : public platform::Component {
   void Update() override;
 
   static void Describe(platform::ComponentType<SelectSkinUI>& t);
+
+ private:
+  std::vector<platform::Color> cellColors_;  // each grid cell's own colour
 };
 
 }  // namespace stilts

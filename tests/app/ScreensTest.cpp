@@ -139,6 +139,41 @@ TEST_F(Screens, GridShopPicksACellAndSwitchesLayouts) {
   EXPECT_EQ(session_->Rt().ActiveScene()->Name(), "Shop");
 }
 
+// Each cell says what its skin costs, or that it is owned; the cell tapped
+// last stands out; the preview stays on the chosen skin.
+TEST_F(Screens, GridShopCellsShowPriceOrOwnedAndTheLastTapped) {
+  platform::Store::Open(dir_);
+  platform::Store::SetInt("buySkin2", 1);
+  Start("ShopGrid", 650);
+  Click("Shop/ShopPlayer/Player/Cell3");
+  ASSERT_EQ(SelectSkinUI::Index, 3);
+  auto* shop = Find("Shop")->GetComponent<SelectSkinUI>();
+  const std::string cells = "Shop/ShopPlayer/Player/Cell";
+  const int count = Find("Shop/ShopPlayer/Player")->ChildCount();
+  ASSERT_GE(count, 4);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    const std::string cell = cells + std::to_string(i);
+    const bool owned = i == 0 || i == 2;
+    EXPECT_EQ(Active(cell + "/Owned"), owned);
+    EXPECT_EQ(Active(cell + "/Price"), !owned);
+    if (!owned) {
+      EXPECT_EQ(TextOf(cell + "/Price/Text"), std::to_string(SelectSkinUI::GetCoin(i)));
+    }
+    EXPECT_EQ(Active(cell + "/Selected"), i == 3);
+    EXPECT_EQ(Find(cell)->GetComponent<platform::Button>()->color == shop->SelectedCellColor,
+              i == 3);
+  }
+  EXPECT_TRUE(Active("SkinModels/Preview0"));
+  EXPECT_FALSE(Active("SkinModels/Preview3"));
+  // Another tap moves the highlight.
+  Click(cells + "2");
+  EXPECT_TRUE(Active(cells + "2/Selected"));
+  EXPECT_FALSE(Active(cells + "3/Selected"));
+  EXPECT_FALSE(Find(cells + "3")->GetComponent<platform::Button>()->color ==
+               shop->SelectedCellColor);
+}
+
 TEST_F(Screens, SettingsPauseSwitchSoundAndLanguageAndResume) {
   Start("Game");
   EXPECT_FALSE(Active("Canvas/Setup"));

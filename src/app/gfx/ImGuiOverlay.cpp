@@ -111,6 +111,9 @@ void Icon(ImDrawList* dl, const std::string& icon, Rect r, ImU32 col) {
   } else if (icon == "play" || icon == "arrow-right") {
     dl->AddTriangleFilled({c.x - s * 0.5f, c.y - s * 0.7f}, {c.x + s * 0.7f, c.y},
                           {c.x - s * 0.5f, c.y + s * 0.7f}, col);
+  } else if (icon == "arrow-down") {
+    dl->AddTriangleFilled({c.x - s * 0.75f, c.y - s * 0.5f}, {c.x + s * 0.75f, c.y - s * 0.5f},
+                          {c.x, c.y + s * 0.6f}, col);
   } else if (icon == "arrow-left") {
     dl->AddTriangleFilled({c.x + s * 0.5f, c.y - s * 0.7f}, {c.x + s * 0.5f, c.y + s * 0.7f},
                           {c.x - s * 0.7f, c.y}, col);
