@@ -2,11 +2,15 @@
 // the result line, and the exit code of a damaged game.
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,8 @@
 
 #include "HeadlessOptions.h"
 #include "app/HeadlessRunner.h"
+#include "platform/audio/WavFile.h"
+#include "support/PrivateMount.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
@@ -251,6 +257,107 @@ TEST_F(ProgramTest, HelpAndBadOptions) {
     Outcome r = Stilts(args);
     EXPECT_EQ(r.code, 1) << args << ": " << r.err;
   }
+}
+
+// The picture of a run on a full disk: the old one stays, the reason is said,
+// the status is 1. A FIFO or a folder as the target is refused before the
+// run, without blocking on it.
+TEST_F(ProgramTest, AScreenshotThatCannotBeWrittenKeepsTheOldFileAndSaysWhy) {
+  const fs::path disk = dir_ / "disk";
+  stilts::test::PrivateMount mount(disk, 256);
+  if (!mount.Available()) GTEST_SKIP() << mount.Why();
+  const fs::path png = disk / "shot.png";
+  std::ofstream(png) << "an older picture";
+  {
+    std::ofstream fill(disk / "filler", std::ios::binary);
+    std::string block(4096, 'f');
+    while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  fs::resize_file(disk / "filler", fs::file_size(disk / "filler") - 16 * 1024);  // room to probe
+  Outcome r = Stilts("--headless --frames 12 " + Data("full") + " --screenshot '" + png.string() +
+                     "' --at-frame 10");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("stilts: no screenshot written: cannot write " + png.string() +
+                       ": No space left on device"),
+            std::string::npos)
+      << r.err;
+  std::ifstream in(png);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older picture");
+
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.png").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder.wav");
+  struct Case {
+    std::string args, expected;
+  };
+  const Case cases[] = {
+      {"--screenshot '" + (dir_ / "fifo.png").string() + "' --at-frame 3",
+       (dir_ / "fifo.png").string() + " is a FIFO, not a regular file"},
+      {"--audio-out '" + (dir_ / "fifo.png").string() + "'",
+       (dir_ / "fifo.png").string() + " is a FIFO, not a regular file"},
+      {"--audio-out '" + (dir_ / "folder.wav").string() + "'",
+       (dir_ / "folder.wav").string() + " is a folder, not a file"},
+  };
+  for (const Case& c : cases) {
+    Outcome bad = Stilts("--headless --frames 5 " + Data("fifo") + " " + c.args);
+    EXPECT_EQ(bad.code, 1) << c.args;
+    EXPECT_NE(bad.err.find(c.expected), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out.find("result:"), std::string::npos) << "refused before the run";
+  }
+}
+
+// SIGTERM to a long headless session: the attempts played are reported, the
+// status is 128 + 15, and the sound asked for is written whole.
+TEST_F(ProgramTest, SigtermEndsAHeadlessSessionWithTheResultLinesOfTheAttemptsPlayed) {
+  const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt", wav = dir_ / "old.wav";
+  std::ofstream(wav) << "an older recording";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::freopen(out.c_str(), "w", stdout);
+    std::freopen(err.c_str(), "w", stderr);
+    const std::string data = (dir_ / "term").string(), audio = wav.string();
+    ::execl(Program().c_str(), "stilts", "--headless", "--autoplay", "--attempts", "10000",
+            "--data-dir", data.c_str(), "--audio-out", audio.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  auto slurp = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // Once two wins are stored (the results are printed when the session ends):
+  // the session is well under way.
+  const fs::path store = dir_ / "term" / "progress.json";
+  int level = 0;
+  for (int i = 0; i < 3000 && level < 3; ++i) {
+    ::usleep(10000);
+    const std::string text = slurp(store);
+    const size_t at = text.find("\"Level\":");
+    if (at != std::string::npos) level = std::atoi(text.c_str() + at + 8);
+  }
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_GE(level, 3) << "no win was stored before the signal: " << slurp(err);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const std::string text = slurp(out);
+  std::istringstream in(text);
+  int results = 0;
+  for (std::string l; std::getline(in, l);) {
+    EXPECT_EQ(l.rfind("result: ", 0), 0u) << l;
+    ++results;
+  }
+  // The first win, and the attempt under way when the signal came (the second
+  // win is stored before its end screen is left).
+  EXPECT_GE(results, 2) << text;
+  EXPECT_EQ(text.rfind("result: win level=1 ", 0), 0u) << text;
+  EXPECT_NE(slurp(err).find("stopped by SIGTERM"), std::string::npos);
+  // The run ended at a frame: the sound of what was played, written whole.
+  platform::WavFile heard;
+  ASSERT_NO_THROW(heard = platform::WavFile::Read(wav));
+  EXPECT_GT(heard.samples.size(), 48000u);
+  EXPECT_EQ(heard.samples.size() % 800, 0u) << "whole frames of sound";
 }
 
 }  // namespace
