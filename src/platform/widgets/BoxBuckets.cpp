@@ -139,7 +139,12 @@ void BoxBuckets::Rebuild(Scene& scene) {
   where_.clear();
   moving_.clear();
   scene_ = &scene;
-  for (const Component* c : scene.Drawables(Scene::kMeshes)) Pack(static_cast<const MeshShape*>(c));
+  MeshShape::FollowAllPlacements();
+  for (Component* c : scene.Drawables(Scene::kMeshes)) {
+    auto* mesh = static_cast<MeshShape*>(c);
+    mesh->FollowPlacement();
+    Pack(mesh);
+  }
 }
 
 void BoxBuckets::Update(Scene& scene) {

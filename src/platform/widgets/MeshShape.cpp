@@ -12,7 +12,12 @@ MeshShape::~MeshShape() {
 
 void MeshShape::OnEnable() {
   if (Scene* s = GetNode()->GetScene()) s->AddDrawable(Scene::kMeshes, this);
-  if (!watching_) GetNode()->AddPlacementWatch(this);
+  if (followAll_) FollowPlacement();
+}
+
+void MeshShape::FollowPlacement() {
+  if (watching_) return;
+  GetNode()->AddPlacementWatch(this);
   watching_ = true;
 }
 

@@ -35,6 +35,13 @@ class MeshShape : public Component, private PlacementWatch {
   void OnEnable() override;
   void OnDisable() override;
 
+  // Starts telling the scene of its node's moves (a renderer keeps boxes
+  // packed from now on). Until a renderer asks, boxes watch nothing, so a
+  // headless run pays nothing per move; once one has, every box enabled
+  // afterwards watches from the start.
+  void FollowPlacement();
+  static void FollowAllPlacements() { followAll_ = true; }
+
   // The unit cube's placement in the world: the node's placement times the
   // box's centre and size. Made when asked: the renderer keeps still boxes'
   // matrices itself (BoxBuckets) and asks again only of boxes that move.
@@ -45,6 +52,7 @@ class MeshShape : public Component, private PlacementWatch {
  private:
   void PlacementChanged(Node& node) override;
   bool watching_ = false;
+  static inline bool followAll_ = false;
 };
 
 }  // namespace platform
