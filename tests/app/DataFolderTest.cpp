@@ -232,6 +232,8 @@ TEST_F(DataFolderTest, ARunThatCannotSaveAtAllExitsThreeAfterItsResults) {
 struct InBackground {
   InBackground() { platform::Store::SaveInBackground(true); }
   ~InBackground() {
+    // The writer is idle before its hook goes.
+    platform::Store::Flush();
     platform::AtomicFile::SetStepHook(nullptr);
     platform::Store::SaveInBackground(false);
   }

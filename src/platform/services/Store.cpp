@@ -579,7 +579,11 @@ const std::map<std::string, int32_t>& Store::All() {
 void Store::SaveInBackground(bool on) {
 #ifdef STILTS_STORE_THREAD
   if (Background() == on) return;
-  if (!on) Flush();
+  if (!on) {
+    Flush();
+    // No thread is left behind (a process forked later would copy its handle alone).
+    TheWriter().Stop();
+  }
   Background() = on;
 #else
   (void)on;

@@ -448,6 +448,8 @@ namespace {
 struct InBackground {
   InBackground() { Store::SaveInBackground(true); }
   ~InBackground() {
+    // The writer is idle before its hook goes.
+    Store::Flush();
     AtomicFile::SetStepHook(nullptr);
     Store::SaveInBackground(false);
     Store::SetWrittenHook(nullptr);
