@@ -11,6 +11,7 @@
 // a phone. The marks on the faces come on top of this.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/content/ComponentRegistry.h"
 #include "platform/widgets/Camera.h"
@@ -190,6 +192,37 @@ TEST(CubeColoursTest, FeetColourStandsApartFromEveryObstacleForEveryVisionOnEver
         }
   }
   RecordProperty("worst", worstAt + " " + std::to_string(worst));
+}
+
+// Colour is not all: each colour's cubes carry a shape of their own, and the
+// columns under the feet carry the mark of the feet's colour.
+TEST(CubeColoursTest, EachCubeColourHasAMarkOfItsOwn) {
+  auto markOf = [](const nlohmann::json& box) {
+    return box.contains("mark") ? box["mark"].get<std::string>() : std::string("None");
+  };
+  auto boxOf = [](const std::string& file) {
+    std::ifstream in(Shipped() / "prefabs" / file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json j = nlohmann::json::parse(text.str());
+    for (const auto& c : j.at("components"))
+      if (c.at("type") == "MeshShape") return c;
+    return nlohmann::json::object();
+  };
+  std::vector<std::string> marks;
+  for (const char* file :
+       {"cube-blue.json", "cube-red.json", "cube-yellow.json", "cube-green.json"}) {
+    const std::string m = markOf(boxOf(file));
+    EXPECT_NE(m, "None") << file;
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), m), 0) << file << " shares the mark " << m;
+    marks.push_back(m);
+  }
+  std::ifstream in(Shipped() / "prefabs" / "columns.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string columns = text.str();
+  EXPECT_NE(columns.find("\"mark\": \"" + marks[2] + "\""), std::string::npos)
+      << "the first cubes under the feet lack the yellow mark";
 }
 
 // The measure itself must tell the hard pair apart from the easy one: the
