@@ -47,6 +47,8 @@ auto ReadCue(SoundCue SoundCues::*member, bool music = false) {
     try {
       cue.clip = music ? &platform::SoundLibrary::GetMusic(dir, cue.sound)
                        : &platform::SoundLibrary::Get(dir, cue.sound);
+      // A score takes a while to make: made with the scene, not on its first frame.
+      if (music && platform::Audio::IsOpen()) cue.clip->Samples();
     } catch (const platform::Error& e) {
       throw platform::FieldError(e.what());
     }
