@@ -323,6 +323,11 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb, bool /*nodeAlive*/) {
   m.Extract(*e);
   std::erase(m.pendingBodies, e);
   std::erase(m.awakeBodies, e);
+  // Lists kept from one step to the next (a carried member teleported, a move
+  // waiting to be written back) must not hold the entry once it is freed.
+  for (auto* list :
+       {&m.moved, &m.kinematicMoves, &m.teleported, &m.simulated, &m.bodyVisits, &m.putBack})
+    std::erase(*list, e);
   m.Unwatch(*e);
   if (ColliderEntry* c = e->collider) {
     c->body = nullptr;
