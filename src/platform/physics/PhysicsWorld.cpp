@@ -314,6 +314,8 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb, bool /*nodeAlive*/) {
   if (!e || e->world != this) return;
   Impl& m = *impl_;
   m.WakeCarried(*e);
+  // Waking its group lists the body as teleported for the next step: it is gone by then.
+  std::erase(m.teleported, e);
   m.DissolveJointsOf(e);
   if (!e->kinematic) {
     rb->pendingVelocity = FromBt(e->body->getLinearVelocity());
