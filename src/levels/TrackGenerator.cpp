@@ -1,5 +1,7 @@
 #include "levels/TrackGenerator.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -434,18 +436,32 @@ Json TrackGenerator::Expand(const TrackLevel& level) {
 
 namespace {
 // Every load of the game scene checks every level: keep each file's parse for
-// as long as its text stays the same.
+// as long as its text stays the same. A file whose size, change time and
+// inode are those of the parse is not read again (a pack of many levels
+// would otherwise be read whole at every load).
 struct ParsedTrack {
   std::string text;
   TrackLevel level;
   bool parsed = false;
+  struct stat seen {};
 };
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
 
 const TrackLevel& ParsedFile(const std::filesystem::path& file, const std::string& shownAs) {
   static std::map<std::string, ParsedTrack> cache;
+  ParsedTrack& entry = cache[file.string()];
+  struct stat now {};
+  const bool known = ::stat(file.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+  if (known && entry.parsed && SameFile(now, entry.seen)) return entry.level;
   std::string text =
       platform::BoundedFile::ReadOrThrow(file, shownAs, platform::BoundedFile::kLevelLimit);
-  ParsedTrack& entry = cache[file.string()];
+  entry.seen = known ? now : decltype(now){};
+  if (!known) entry.parsed = false;  // never taken on trust
   if (!entry.parsed || entry.text != text) {
     entry.parsed = false;
     entry.level = TrackLevel::Parse(text, shownAs);

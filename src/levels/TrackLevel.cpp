@@ -18,7 +18,7 @@ constexpr int kMaxPairs = 20;
 constexpr int kMaxWall = 20;
 constexpr int kMaxSteps = 40;
 // Budgets of a whole track, far above any level made by hand (the longest has
-// 28 pieces over about 50 units): what a level builds stays bounded.
+// 74 pieces with about 100 units of road and water): what a level builds stays bounded.
 constexpr int kMaxPieces = 1000;
 constexpr float kMaxTotalLength = 5000;
 

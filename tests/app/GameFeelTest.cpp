@@ -21,6 +21,7 @@
 #include "platform/widgets/Text.h"
 #include "ui/GameUI.h"
 #include "ui/LevelProgress.h"
+#include "ui/LevelStars.h"
 #include "ui/PanelEntrance.h"
 #include "ui/StarRating.h"
 #include "ui/TutorialHand.h"
@@ -124,7 +125,11 @@ TEST_F(GameFeel, AFirstWinShowsTheLessonPopsProgressStarsAndConfetti) {
   for (int i = 0; i < 20; ++i) Frame();
   auto* stars = At<StarRating>("Canvas/GameWin");
   ASSERT_NE(stars, nullptr);
-  EXPECT_EQ(stars->Lit(), stars->StarsFor(true, GameControl::Inst->GameWinCount));
+  // Level 1 is rated by its own thresholds, not the screen's.
+  const stilts::LevelStars* own = stilts::LevelStars::OfShownLevel();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(stars->Lit(),
+            stars->StarsFor(true, GameControl::Inst->GameWinCount, own->TwoStars, own->ThreeStars));
   EXPECT_GE(stars->Lit(), 1);
   auto* confetti = At<platform::ParticleEmitter>("Canvas/GameWin/Confetti");
   ASSERT_NE(confetti, nullptr);

@@ -37,6 +37,7 @@
 #include "app/GameSession.h"
 #include "app/Options.h"
 #include "flow/GameControl.h"
+#include "game/BlockList.h"
 #include "levels/TrackLevel.h"
 #include "platform/core/Node.h"
 #include "platform/core/Scene.h"
@@ -154,6 +155,8 @@ struct Outcome {
   int stars = -1;      // lit on the end screen (the bot's runs)
 };
 
+bool g_trace = false;
+
 // Plays one attempt of `level` with the bot (blind == nullptr) or a blind player.
 Outcome PlayOne(const Options& base, int level, const Blind* blind) {
   Options o = base;
@@ -170,6 +173,14 @@ Outcome PlayOne(const Options& base, int level, const Blind* blind) {
     auto* mover = stilts::PlayerMover::inst.Get();
     if (startFrame < 0 && mover && mover->_stPlayer == stilts::PLAYER_MOVE_STATE::MOVING)
       startFrame = s.Frames();
+    if (g_trace && mover && s.Frames() % 5 == 0) {
+      auto* gc = stilts::GameControl::Inst.Get();
+      platform::Vec3 p = mover->GetNode()->Position();
+      std::printf("frame %lld pos %.2f %.2f %.2f target %.2f steps %d cubes %d\n",
+                  static_cast<long long>(s.Frames()), p.x, p.y, p.z, bot.TargetWeight(),
+                  gc ? gc->GameWinCount : -1,
+                  gc && gc->BlockListLeft ? gc->BlockListLeft->GetCubeNum() : -1);
+    }
     if (!blind && startFrame >= 0) {
       bool spread = bot.TargetWeight() > 0.5f;
       if (spread != spreadNow) ++out.switches;
@@ -353,6 +364,20 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
+    if (a == "--trace") {
+      // One bot run of one level, frame by frame, its log on stderr.
+      g_trace = true;
+      int level = std::atoi(next().c_str());
+      Options o;
+      o.headless = true;
+      o.echoLog = true;
+      o.contentDir = fs::absolute(content).string();
+      o.dataDir = (fs::temp_directory_path() / "stilts-level-trace").string();
+      o.lang = "en";
+      Outcome out = PlayOne(o, level, nullptr);
+      std::printf("%s steps=%d seconds=%.1f\n", out.outcome.c_str(), out.steps, out.seconds);
+      return 0;
+    }
     if (a == "--content")
       content = next();
     else if (a == "--jobs")
@@ -441,11 +466,14 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(work);
 
-  // Difficulty: what the level asks of a player (its obstacles and the leg
-  // changes the bot needed) and how little blind play gets through it.
-  const double n = static_cast<double>(family.size());
+  // Difficulty: what the level asks of a player: its obstacles (walls,
+  // obstacle stacks, water) and the changes of the legs the bot needed.
+  for (LevelRow& r : rows) r.difficulty = r.shape.hazards + r.bot.switches;
+
+  // The estimate of the checks over water can be one too many: what the bot
+  // reached is reachable.
   for (LevelRow& r : rows)
-    r.difficulty = r.shape.hazards + r.bot.switches + 10.0 * (1.0 - r.blindWins / n);
+    if (r.bot.outcome == "win") r.shape.reachable = std::max(r.shape.reachable, r.bot.steps);
 
   int failed = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
