@@ -73,7 +73,7 @@ size_t ResidentBytes() {
 int Attempts() {
   // The sanitizer build runs the same session, shorter, to stay inside CI's time.
   if (const char* env = std::getenv("STILTS_SOAK_ATTEMPTS"); env && *env)
-    return std::max(60, std::atoi(env));
+    return std::max(200, std::atoi(env));
   return 300;
 }
 
@@ -100,6 +100,11 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
   const int attempts = Attempts();
   const std::vector<int> levels = ShippedLevels();
   ASSERT_GE(levels.size(), 10u);
+  // Settled also means every level has been played once: its first visit may
+  // still grow the caches.
+  const int settledAt = std::max(kSettled, static_cast<int>(levels.size()));
+  ASSERT_GE(attempts, settledAt + 2 * static_cast<int>(levels.size()))
+      << "too few attempts to see each level twice once settled";
 
   stilts::test::ScratchDir tmp;
   Options o;
@@ -147,10 +152,10 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
 
     platform::Log::Clear();  // the log keeps a bounded tail; start each attempt from empty
     size_t heap = HeapInUse(), rss = ResidentBytes();
-    if (attempt >= kSettled) noteHeap(level, heap);
-    if (attempt == kSettled) {
+    if (attempt >= settledAt) noteHeap(level, heap);
+    if (attempt == settledAt) {
       rssSettled = rssMost = rss;
-    } else if (attempt > kSettled) {
+    } else if (attempt > settledAt) {
       rssMost = std::max(rssMost, rss);
     }
 
@@ -213,7 +218,7 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
   EXPECT_EQ(adsShown, adsClosed);
   for (int level : levels) EXPECT_GE(played[level], 2) << "level " << level;
   EXPECT_LE(grown, kHeapBound) << "the heap of level " << grownAt << " grew by " << grown
-                               << " bytes from attempt " << kSettled << " to attempt " << attempts;
+                               << " bytes from attempt " << settledAt << " to attempt " << attempts;
 }
 
 }  // namespace
