@@ -1,5 +1,6 @@
 // The level reader either gives a track that ends in one finish, with every
-// piece inside its limits, or raises one error naming the file and a line.
+// piece inside its limits and star thresholds that can be earned, or raises
+// one error naming the file and a line.
 // A track it accepts expands into nodes with finite placements, and small
 // ones build into a scene (the cube prefabs come from the shipped content).
 #include <cmath>
@@ -59,6 +60,11 @@ void CheckPieces(const TrackLevel& level) {
         break;
     }
   }
+  // Star thresholds, when given, can be earned: two below three, three within the finish.
+  if (level.stars.two > 0)
+    Check(level.stars.two < level.stars.three && level.stars.three <= level.pieces.back().count);
+  else
+    Check(level.stars.three == 0);
 }
 
 }  // namespace

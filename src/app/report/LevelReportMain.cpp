@@ -1,13 +1,15 @@
 // stilts-level-report: plays every level of the game scene headless, once
 // with the autoplay bot and once with each strategy of a family of blind
-// players (no reading of the track at all), in parallel worker processes, then
-// prints one row per level and checks the pack's rules:
+// players (no reading of the track at all) and of other blind players kept
+// apart (blind play in general must fail too), in parallel worker processes,
+// then prints one row per level and checks the pack's rules:
 //
 //   - the bot wins every level;
 //   - play lasts 20 to 40 s from the first press to the last finish step
 //     (the first three levels, which teach, may be shorter);
 //   - blind play stops winning: from level 6 on at most a quarter of the
-//     family wins a level, from level 20 on at most one in fifteen;
+//     family (and of the others) wins a level, from level 20 on at most one
+//     in fifteen;
 //   - the level's three stars are reachable: its threshold is at most the
 //     steps the level allows and the bot earns all three;
 //   - the curve: from level 6 on no level is easier, by the difficulty
@@ -31,6 +33,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/AutoplayBot.h"
@@ -68,9 +71,10 @@ constexpr int64_t kFrameLimit = 60 * 90;
 
 // A blind player: the finger's horizontal place as a function of time only.
 struct Blind {
-  enum Kind { None, Spread, Closed, Square, Sine } kind;
+  enum Kind { None, Spread, Closed, Square, Sine, Hold, Random } kind;
   double period = 0;  // seconds
-  double phase = 0;   // fraction of the period
+  double phase = 0;   // fraction of the period; Hold: the leg weight held; Random: the seed
+  double amp = 1;     // Square: the share of the full swing
   std::string Name() const {
     char buf[64];
     switch (kind) {
@@ -81,12 +85,19 @@ struct Blind {
       case Closed:
         return "closed";
       case Square:
-        std::snprintf(buf, sizeof buf, "drag%.2gs@%.2g", period, phase);
+        std::snprintf(buf, sizeof buf, "%sdrag%.2gs@%.2g", amp < 1 ? "half-" : "", period, phase);
         return buf;
       case Sine:
         std::snprintf(buf, sizeof buf, "sweep%.2gs@%.2g", period, phase);
         return buf;
+      case Hold:
+        std::snprintf(buf, sizeof buf, "hold%.2g", phase);
+        return buf;
+      case Random:
+        std::snprintf(buf, sizeof buf, "random%g", phase);
+        return buf;
     }
+
     return "?";
   }
 };
@@ -97,6 +108,18 @@ std::vector<Blind> Family() {
     for (double ph : {0.0, 0.5}) f.push_back({Blind::Square, p, ph});
   for (double p : {1.0, 3.0})
     for (double ph : {0.25, 0.75}) f.push_back({Blind::Sine, p, ph});
+  return f;
+}
+
+// Other blind players, to see that the levels stop blind play in general and
+// not only the family above: legs held part-spread, drags much quicker or
+// slower, drags of half the swing, and drags at random moments.
+std::vector<Blind> Others() {
+  std::vector<Blind> f;
+  for (double w : {0.25, 0.5, 0.75}) f.push_back({Blind::Hold, 0, w});
+  for (double p : {0.3, 6.0}) f.push_back({Blind::Square, p, 0.25});
+  for (double p : {1.0, 2.0}) f.push_back({Blind::Square, p, 0.0, 0.5});
+  for (int seed = 1; seed <= 8; ++seed) f.push_back({Blind::Random, 0, static_cast<double>(seed)});
   return f;
 }
 
@@ -134,12 +157,35 @@ platform::FrameInput BlindInput(const Blind& b, int64_t frame) {
       double blend = std::min(1.0, into < half ? into / 0.12 : (into - half) / 0.12);
       double from = spread ? -0.5 : 0.5, to = spread ? 0.5 : -0.5;
       if (t < 0.12 && b.phase == 0) from = 0;
-      x += kSwing * (from + (to - from) * blend);
+      x += kSwing * b.amp * (from + (to - from) * blend);
       break;
     }
     case Blind::Sine:
       x += 0.5 * kSwing * std::sin(2 * M_PI * (t / b.period + b.phase));
       break;
+    case Blind::Hold:
+      x += kSwing * b.phase * 0.78 * std::min(1.0, t / 0.15);  // 250 of the 320 pixels: weight 1
+      break;
+    case Blind::Random: {
+      // Waits of 0.3 to 2.5 s, each ending in a quick drag to a new place.
+      uint32_t state = static_cast<uint32_t>(b.phase) * 2654435761u + 1;
+      auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
+      };
+      double at = 0, from = 0, to = 0;
+      while (true) {
+        double wait = 0.3 + 2.2 * next();
+        double place = next() - 0.5;
+        if (at + wait > t) break;
+        at += wait;
+        from = to;
+        to = place;
+      }
+      double blend = std::min(1.0, (t - at) / 0.12);
+      x += kSwing * (from + (to - from) * blend);
+      break;
+    }
     case Blind::None:
       break;
   }
@@ -336,6 +382,7 @@ struct LevelRow {
   Shape shape;
   Outcome bot;
   int blindWins = 0, blindPlayed = 0;
+  int otherWins = 0, otherPlayed = 0;  // the other blind players
   std::vector<std::string> blindWinners;
   double difficulty = 0;
   std::vector<std::string> faults;
@@ -412,7 +459,9 @@ int main(int argc, char** argv) {
     std::cerr << "stilts-level-report: " << e.what() << "\n";
     return 1;
   }
-  const std::vector<Blind> family = Family();
+  std::vector<Blind> family = Family();
+  const size_t mainFamily = family.size();
+  for (const Blind& b : Others()) family.push_back(b);
   std::vector<Job> all;
   for (int l = first; l <= last; ++l) {
     all.push_back({l, -1});
@@ -455,10 +504,16 @@ int main(int argc, char** argv) {
       LevelRow& r = rows[static_cast<size_t>(j.level - first)];
       if (j.strategy < 0) {
         r.bot = o;
-      } else {
+      } else if (static_cast<size_t>(j.strategy) < mainFamily) {
         ++r.blindPlayed;
         if (o.outcome == "win") {
           ++r.blindWins;
+          r.blindWinners.push_back(family[static_cast<size_t>(j.strategy)].Name());
+        }
+      } else {
+        ++r.otherPlayed;
+        if (o.outcome == "win") {
+          ++r.otherWins;
           r.blindWinners.push_back(family[static_cast<size_t>(j.strategy)].Name());
         }
       }
@@ -479,7 +534,8 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < rows.size(); ++i) {
     LevelRow& r = rows[i];
     const int level = first + static_cast<int>(i);
-    if (!workersOk && r.blindPlayed < static_cast<int>(family.size()))
+    const int others = static_cast<int>(family.size() - mainFamily);
+    if (!workersOk && (r.blindPlayed < static_cast<int>(mainFamily) || r.otherPlayed < others))
       r.faults.push_back("not every run finished");
     if (r.bot.outcome != "win") r.faults.push_back("the bot does not win");
     if (level > kTeachingLevels && level != 0 &&
@@ -487,10 +543,13 @@ int main(int argc, char** argv) {
       r.faults.push_back("play is not 20-40 s");
     if (level == 0 && (r.bot.seconds < kMinSeconds || r.bot.seconds > kMaxSeconds))
       r.faults.push_back("play is not 20-40 s");
-    if (level >= 6 && r.blindWins * 4 > static_cast<int>(family.size()))
-      r.faults.push_back("blind play wins more than a quarter");
-    if (level >= 20 && r.blindWins * 15 > static_cast<int>(family.size()))
-      r.faults.push_back("blind play wins more than one in fifteen");
+    for (auto [wins, of, which] : {std::tuple{r.blindWins, static_cast<int>(mainFamily), "blind"},
+                                   std::tuple{r.otherWins, others, "other blind"}}) {
+      if (level >= 6 && wins * 4 > of)
+        r.faults.push_back(std::string(which) + " play wins more than a quarter");
+      if (level >= 20 && wins * 15 > of)
+        r.faults.push_back(std::string(which) + " play wins more than one in fifteen");
+    }
     if (!r.shape.endable) r.faults.push_back("unavoidable costs leave no cube");
     const int three = r.shape.twoStars > 0 ? r.shape.threeStars : 13;
     if (three > r.shape.reachable) r.faults.push_back("three stars need more steps than allowed");
@@ -514,19 +573,20 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "| Level | Bot | Play (s) | Steps | Stars | Reachable | Thresholds | Blind wins | Difficulty "
-      "| Pieces |\n");
-  std::printf("|---:|---|---:|---:|---:|---:|---|---:|---:|---|\n");
+      "| Level | Bot | Play (s) | Steps | Stars | Reachable | Thresholds | Blind wins | Other "
+      "blind "
+      "| Difficulty | Pieces |\n");
+  std::printf("|---:|---|---:|---:|---:|---:|---|---:|---:|---:|---|\n");
   for (size_t i = 0; i < rows.size(); ++i) {
     const LevelRow& r = rows[i];
     std::string pieces;
     for (const std::string& p : r.shape.pieces)
       if (p != "road") pieces += (pieces.empty() ? "" : " ") + p;
     int stars = std::max(0, r.bot.stars);
-    std::printf("| %d | %s | %.1f | %d | %d | %d | %d/%d | %d/%d | %.1f | %s |\n",
+    std::printf("| %d | %s | %.1f | %d | %d | %d | %d/%d | %d/%d | %d/%d | %.1f | %s |\n",
                 first + static_cast<int>(i), r.bot.outcome.c_str(), r.bot.seconds, r.bot.steps,
                 stars, r.shape.reachable, r.shape.twoStars, r.shape.threeStars, r.blindWins,
-                r.blindPlayed, r.difficulty, pieces.c_str());
+                r.blindPlayed, r.otherWins, r.otherPlayed, r.difficulty, pieces.c_str());
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     const LevelRow& r = rows[i];
