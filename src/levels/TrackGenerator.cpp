@@ -176,10 +176,17 @@ class Layout {
           CloseRoad();
           Turn(p);
           break;
-        case PieceKind::Finish:
+        case PieceKind::Finish: {
+          // The road runs on under the staircase: its steps are triggers, and a
+          // ground check between the road's end and the first step met must
+          // still find ground.
+          const float under = TrackGenerator::kStepDepth * static_cast<float>(p.count);
+          v_ += under;
           CloseRoad();
+          v_ -= under;
           Finish(p);
           break;
+        }
       }
     }
   }
