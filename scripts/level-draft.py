@@ -233,8 +233,8 @@ def draft(level, seconds, offset=0):
     reach = min(t.c, 20)
     steps = max(reach + 2, 12)
     two = max(2, round(reach * 0.6))
-    # Entering the finish can cost a pair or three to the ground checks.
-    slack = 3 if reach >= 12 else 2 if reach >= 8 else 1
+    # Water's checks fall at a phase the player does not choose.
+    slack = 2 if any(l.startswith("water") for l in t.lines) else 1
     two = max(2, round(reach * 0.55))
     three = max(two + 1, reach - slack)
     out = ["# Level %d: %s" % (level, note), "stars %d %d" % (two, three)]

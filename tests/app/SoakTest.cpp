@@ -100,9 +100,11 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
   const int attempts = Attempts();
   const std::vector<int> levels = ShippedLevels();
   ASSERT_GE(levels.size(), 10u);
-  // Settled also means every level has been played once: its first visit may
-  // still grow the caches.
-  const int settledAt = std::max(kSettled, static_cast<int>(levels.size()));
+  // Settled also means every level has been played twice: with a few visits
+  // per level (every fourth of them not steered, so ending elsewhere) the
+  // first ones may still grow the pools and caches that size themselves to
+  // what has been seen.
+  const int settledAt = std::max(kSettled, 2 * static_cast<int>(levels.size()));
   ASSERT_GE(attempts, settledAt + 2 * static_cast<int>(levels.size()))
       << "too few attempts to see each level twice once settled";
 
