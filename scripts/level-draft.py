@@ -206,7 +206,7 @@ def beat(t, idea):
 def hazards_for(level):
     h = 9 + 0.22 * level
     if level % 10 == 0:
-        h += 3
+        h += 6
     return int(h)
 
 

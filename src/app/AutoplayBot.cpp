@@ -29,7 +29,7 @@ namespace {
 
 constexpr float kLookAhead = 5.0f;
 constexpr float kRowDepth = 0.9f;  // items this close together along the track are met together
-constexpr float kPassed = 0.35f;   // an item this far behind the feet is behind them
+constexpr float kPassed = 0.1f;    // an item this far behind the feet's boxes is behind them
 constexpr float kMargin = 0.12f;   // lateral clearance kept from walls
 constexpr int kEndWait = 60;       // frames the end panel shows before tapping restart
 // Cubes farther than this from the runner (across the ground) are out of
@@ -214,10 +214,13 @@ FrameInput AutoplayBot::Next(Runtime& rt) {
            2;
   if (s1 - s0 < 0.05f) s1 = s0 + 0.05f;
 
-  float half = 0.2f, footY0 = 0, footY1 = 0.5f;
+  float half = 0.2f, halfAlong = 0.25f, footY0 = 0, footY1 = 0.5f;
   if (auto* col = pl->GetNode()->GetComponent<BoxCollider>()) {
     Bounds b = col->WorldBounds();
     half = std::max(std::fabs(b.extents.x * f.right.x) + std::fabs(b.extents.z * f.right.z), 0.05f);
+    // A cube is behind only once the foot's box has left it: until then a
+    // change of the legs could still sweep the foot into it.
+    halfAlong = std::fabs(b.extents.x * f.forward.x) + std::fabs(b.extents.z * f.forward.z);
     footY0 = b.Min().y;
     footY1 = b.Max().y;
   }
@@ -238,7 +241,7 @@ FrameInput AutoplayBot::Next(Runtime& rt) {
     float eu = std::fabs(bb.extents.x * f.right.x) + std::fabs(bb.extents.z * f.right.z);
     float ev = std::fabs(bb.extents.x * f.forward.x) + std::fabs(bb.extents.z * f.forward.z);
     if (cu * cu + cv * cv > kReach * kReach) break;  // the rest of the track is farther on
-    if (cv + ev < -kPassed) {                        // behind the feet
+    if (cv + ev < -(halfAlong + kPassed)) {          // behind the feet
       if (atCursor) cursor_ = i + 1;
       continue;
     }

@@ -284,7 +284,9 @@ Shape ShapeOf(const fs::path& content, const std::string& file) {
         sh.pieces.insert(std::string("wall-") + TrackLevel::LaneName(p.lane));
         sh.pieces.insert(TrackLevel::ColorName(p.color));
         ++sh.hazards;
-        if (p.lane == Lane::Full) c -= p.count;
+        // The first foot pays the whole height; the other can still meet the
+        // rows above the first in its own lane once its column has dropped.
+        if (p.lane == Lane::Full) c -= 2 * p.count - 1;
         break;
       case PieceKind::Water: {
         sh.pieces.insert("water");
