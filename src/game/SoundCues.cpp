@@ -75,6 +75,9 @@ int SoundCues::DetuneOf(uint32_t take) {
 void SoundCues::PlayTake(const SoundCue& cue, int count, uint64_t& plays, platform::Bus bus) {
   if (!cue.clip) return;
   const uint32_t take = TakeOf(plays++);
+  // Nothing hears a cue while no output is open (a plain headless run): making
+  // its take would cost the frame for nothing.
+  if (!platform::Audio::IsOpen()) return;
   const int cents = static_cast<int>(std::lround(cue.SemitonesFor(count) * 100)) + DetuneOf(take);
   // Each take a touch softer than the last, within a decibel.
   const float gain = cue.volume * (1.0f - 0.035f * static_cast<float>(take));
@@ -93,6 +96,7 @@ void SoundCues::Play(GameSound which, int count) {
 
 void SoundCues::Sting(const SoundCue& sting) {
   if (!StartMusic.clip && !PlayMusic.clip && !sting.clip) return;
+  if (!platform::Audio::IsOpen()) return;  // its length is known only once it is made
   const float seconds = sting.clip ? static_cast<float>(sting.clip->Seconds()) : 1.0f;
   platform::Audio::Duck(kDuckGain, seconds + kDuckAfter);
   if (sting.clip) platform::Audio::Play(*sting.clip, sting.volume, 1, platform::Bus::Sting);
