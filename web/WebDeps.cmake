@@ -12,7 +12,7 @@ endif()
 # WebAssembly features it may use beyond the first version (every browser
 # with WebGL 2 runs them: saturating float-to-int, bulk memory, sign extension).
 set(STILTS_WEB_OPT "-O3" CACHE STRING "Optimisation level of the browser build")
-option(STILTS_WEB_LTO "Link-time optimisation of the browser build" OFF)
+option(STILTS_WEB_LTO "Link-time optimisation of the browser build" ON)
 set(STILTS_WEB_FEATURES "-mnontrapping-fptoint;-mbulk-memory;-msign-ext" CACHE STRING
     "WebAssembly features the browser build uses")
 set(CMAKE_CXX_FLAGS_RELEASE "${STILTS_WEB_OPT} -DNDEBUG")

@@ -39,12 +39,13 @@ build_variant() {
     -DSTILTS_WEB_BENCHMARK="$BENCH" "${flags[@]}" "${LAUNCHER[@]}" >/dev/null
   cmake --build "$1" -j"$JOBS" --target bench_stilts stilts >/dev/null
 }
-# The median real time of the filter's first benchmark, in microseconds.
+# The median game frame of the filter's first benchmark, in microseconds (its
+# frame_us counter; the real time per iteration where it has none).
+MEDIAN_JS='let t="";process.stdin.on("data",d=>t+=d).on("end",()=>{const b=JSON.parse(t).benchmarks
+  .find(x=>x.aggregate_name==="median");const k={ns:1e-3,us:1,ms:1e3}[b.time_unit];
+  console.log((b.frame_us!==undefined?b.frame_us:b.real_time*k).toFixed(2))})'
 median_us() {
-  node --no-experimental-fetch "$1/bench/bench_stilts.js" "${ARGS[@]}" --benchmark_format=json |
-    node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>{const b=JSON.parse(t).benchmarks
-      .find(x=>x.aggregate_name==="median");const k={ns:1e-3,us:1,ms:1e3}[b.time_unit];
-      console.log((b.real_time*k).toFixed(2))})'
+  node --no-experimental-fetch "$1/bench/bench_stilts.js" "${ARGS[@]}" --benchmark_format=json | node -e "$MEDIAN_JS"
 }
 
 if [ $COMPARE -eq 0 ]; then
@@ -57,10 +58,7 @@ if [ $COMPARE -eq 0 ]; then
   exit 0
 fi
 
-NATIVE=$(build-bench/bench/bench_stilts "${ARGS[@]}" --benchmark_format=json |
-  node -e 'let t="";process.stdin.on("data",d=>t+=d).on("end",()=>{const b=JSON.parse(t).benchmarks
-    .find(x=>x.aggregate_name==="median");const k={ns:1e-3,us:1,ms:1e3}[b.time_unit];
-    console.log((b.real_time*k).toFixed(2))})')
+NATIVE=$(build-bench/bench/bench_stilts "${ARGS[@]}" --benchmark_format=json | node -e "$MEDIAN_JS")
 echo "native frame: $NATIVE us ($FILTER, median of 5)"
 ROWS=()
 for opt in -O3 -Os -Oz; do
