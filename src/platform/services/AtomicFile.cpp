@@ -114,6 +114,12 @@ bool AtomicFile::CheckTarget(const std::filesystem::path& file, std::string& why
 
 bool AtomicFile::Replace(const std::filesystem::path& file, std::string_view data,
                          std::string& why) {
+  int err = 0;
+  return Replace(file, data, why, 0600, err);
+}
+
+bool AtomicFile::Replace(const std::filesystem::path& file, std::string_view data, std::string& why,
+                         unsigned mode, int& err) {
   // A fresh name each time, created exclusively and never through a link: an
   // entry of that name (a link planted there, a directory) cannot redirect the
   // write or block it; the next name is tried instead.
@@ -123,20 +129,23 @@ bool AtomicFile::Replace(const std::filesystem::path& file, std::string_view dat
     tmpName = &FreshTempName(file);
     fd = Injected(Step::Create, file)
              ? -1
-             : ::open(tmpName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+             : ::open(tmpName->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      static_cast<mode_t>(mode));
     if (fd < 0 && errno != EEXIST) {
+      err = errno;
       why.assign("cannot create ").append(*tmpName).append(": ").append(Reason(errno));
       return false;
     }
   }
   const std::string& tmp = *tmpName;
   if (fd < 0) {
+    err = EEXIST;
     why = "cannot create a temporary file next to " + file.string() + ": " + Reason(EEXIST);
     return false;
   }
   const char* failed = "write";
   bool ok = WriteAll(fd, data, file);
-  int err = ok ? 0 : errno;
+  err = ok ? 0 : errno;
   // On the disk before the rename: a crash after it must find the whole text.
   if (ok && (Injected(Step::Flush, file) || ::fsync(fd) != 0)) {
     ok = false;
@@ -154,7 +163,8 @@ bool AtomicFile::Replace(const std::filesystem::path& file, std::string_view dat
     return false;
   }
   if (Injected(Step::Rename, file) || ::rename(tmp.c_str(), file.c_str()) != 0) {
-    why = "cannot replace " + file.string() + ": " + Reason(errno);
+    err = errno;
+    why = "cannot replace " + file.string() + ": " + Reason(err);
     ::unlink(tmp.c_str());
     return false;
   }
@@ -166,11 +176,26 @@ bool AtomicFile::Replace(const std::filesystem::path& file, std::string_view dat
     int ferr = errno;
     ::close(dfd);
     if (rc != 0 && ferr != EINVAL && ferr != ENOTSUP && ferr != EROFS) {
+      err = ferr;
       why = "cannot flush the folder of " + file.string() + " after replacing it: " + Reason(ferr);
       return false;
     }
   }
   return true;
+}
+
+int AtomicFile::ProbeFolder(const std::filesystem::path& file) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string& tmp = FreshTempName(file);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 std::string AtomicFile::TempPrefix(const std::filesystem::path& file) {

@@ -20,6 +20,16 @@ class AtomicFile {
   // was and no temporary behind (only the folder's flush comes after it).
   // Safe to call from several threads at once.
   static bool Replace(const std::filesystem::path& file, std::string_view data, std::string& why);
+  // The same with the new file's permission bits (before the umask: the store
+  // is the player's own, 0600; an output the user asked for, 0666), and the
+  // system error of a failure in err.
+  static bool Replace(const std::filesystem::path& file, std::string_view data, std::string& why,
+                      unsigned mode, int& err);
+
+  // 0 when a temporary file can be made beside file (made and removed again),
+  // so a missing or read-only folder is known before anything is written;
+  // otherwise the system error.
+  static int ProbeFolder(const std::filesystem::path& file);
 
   // Whether file can be a target at all: absent, a regular file, or a link
   // (which the rename replaces, never following it). A folder, FIFO, device

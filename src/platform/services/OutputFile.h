@@ -1,8 +1,8 @@
 // Files the program is asked to produce (a screenshot, the sound of a run):
-// written whole or not at all. The bytes go to a fresh temporary file beside
-// the target, every write checked, flushed, and renamed over the target only
-// when complete, so a failed or killed run leaves the old file as it was. A
-// symbolic link as the target is replaced by the new file, never followed.
+// written whole or not at all, through AtomicFile as the store is, so a failed
+// or killed run leaves the old file as it was. A symbolic link as the target is
+// replaced by the new file, never followed. Messages name the target and the
+// system's reason.
 #pragma once
 
 #include <filesystem>
