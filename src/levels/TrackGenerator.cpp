@@ -451,7 +451,18 @@ struct ParsedTrack {
   TrackLevel level;
   bool parsed = false;
   struct stat seen {};
+  // Each kind of node the level lays (a key of the load's checks) and the
+  // first piece that lays it: a load checks kinds, not every piece.
+  std::vector<std::pair<std::string, size_t>> kinds;
 };
+
+std::string KindKey(const TrackLevel& level, const TrackPiece& p) {
+  std::string key = "Track piece " + std::to_string(static_cast<int>(p.kind));
+  if (p.kind == PieceKind::Stack || p.kind == PieceKind::Wall)
+    key += TrackLevel::ColorName(p.color);
+  if (p.kind == PieceKind::Finish && level.stars.two > 0) key += " stars";
+  return key;
+}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
@@ -459,12 +470,12 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-const TrackLevel& ParsedFile(const std::filesystem::path& file, const std::string& shownAs) {
+const ParsedTrack& ParsedEntry(const std::filesystem::path& file, const std::string& shownAs) {
   static std::map<std::string, ParsedTrack> cache;
   ParsedTrack& entry = cache[file.string()];
   struct stat now {};
   const bool known = ::stat(file.c_str(), &now) == 0 && S_ISREG(now.st_mode);
-  if (known && entry.parsed && SameFile(now, entry.seen)) return entry.level;
+  if (known && entry.parsed && SameFile(now, entry.seen)) return entry;
   std::string text =
       platform::BoundedFile::ReadOrThrow(file, shownAs, platform::BoundedFile::kLevelLimit);
   entry.seen = known ? now : decltype(now){};
@@ -474,13 +485,23 @@ const TrackLevel& ParsedFile(const std::filesystem::path& file, const std::strin
     entry.level = TrackLevel::Parse(text, shownAs);
     TrackGenerator::CheckLayout(entry.level, shownAs);
     entry.text = std::move(text);
+    entry.kinds.clear();
+    std::set<std::string> seenKinds;
+    for (size_t i = 0; i < entry.level.pieces.size(); ++i) {
+      std::string key = KindKey(entry.level, entry.level.pieces[i]);
+      if (seenKinds.insert(key).second) entry.kinds.emplace_back(std::move(key), i);
+    }
     entry.parsed = true;
   }
-  return entry.level;
+  return entry;
+}
+
+const TrackLevel& ParsedFile(const std::filesystem::path& file, const std::string& shownAs) {
+  return ParsedEntry(file, shownAs).level;
 }
 
 // The track's file, read and checked (throws with file and line).
-const TrackLevel& TrackOf(const Json& params) {
+const ParsedTrack& TrackOf(const Json& params) {
   for (auto it = params.begin(); it != params.end(); ++it)
     if (it.key() != "type" && it.key() != "file")
       throw platform::FieldError("unknown key \"" + it.key() + "\" of a Track");
@@ -492,29 +513,27 @@ const TrackLevel& TrackOf(const Json& params) {
   std::filesystem::path dir = platform::Runtime::Exists()
                                   ? platform::Runtime::Current().ContentDir()
                                   : std::filesystem::path("content");
-  return ParsedFile(dir / rel, rel);
+  return ParsedEntry(dir / rel, rel);
 }
 
 // A short track that lays every kind of node the level lays that is new to
 // this load: one piece of each kind (each colour of cube, one pair or row of
 // it; the finish's ordinary and top steps), after a road. Checking its nodes
 // checks the level's. Empty when the load has seen every kind already.
-TrackLevel Sample(const TrackLevel& level, platform::LoadContext& ctx) {
+TrackLevel Sample(const ParsedTrack& track, platform::LoadContext& ctx) {
+  const TrackLevel& level = track.level;
   TrackLevel sample;
   TrackPiece road;
   road.kind = PieceKind::Road;
   road.length = 1;
-  for (const TrackPiece& p : level.pieces) {
-    const bool cubes = p.kind == PieceKind::Stack || p.kind == PieceKind::Wall;
-    std::string key = "Track piece " + std::to_string(static_cast<int>(p.kind));
-    if (cubes) key += TrackLevel::ColorName(p.color);
-    const bool stars = p.kind == PieceKind::Finish && level.stars.two > 0;
-    if (stars) key += " stars";
+  for (const auto& [key, index] : track.kinds) {
     if (!platform::SceneFile::FirstInLoad(key, ctx)) continue;
+    const TrackPiece& p = level.pieces[index];
+    const bool cubes = p.kind == PieceKind::Stack || p.kind == PieceKind::Wall;
     TrackPiece piece = p;
     if (cubes) piece.count = std::min(piece.count, 1);
     if (p.kind == PieceKind::Finish) piece.count = std::min(piece.count, 2);
-    if (stars) sample.stars = level.stars;
+    if (p.kind == PieceKind::Finish && level.stars.two > 0) sample.stars = level.stars;
     if (p.kind == PieceKind::Water) piece.length = std::min(piece.length, 1.0f);
     sample.pieces.push_back(road);
     sample.pieces.push_back(piece);
@@ -551,7 +570,7 @@ void TrackGenerator::Register() {
             tile->AddComponentOwned(std::move(box),
                                     platform::CallbackMaskOf<platform::MeshShape>());
           }
-        }).Run(TrackOf(params));
+        }).Run(TrackOf(params).level);
       },
       [](const Json& params, platform::LoadContext& ctx) {
         // Every kind of piece once in a load: each cube prefab, and each kind
