@@ -1,9 +1,9 @@
 #include "levels/TrackLevel.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 #include "platform/services/BoundedFile.h"
 #include "platform/services/Error.h"
@@ -64,6 +64,17 @@ struct LineReader {
   }
 };
 
+// The words of a line, parted by blanks as the C locale knows them.
+void SplitWords(const std::string& line, std::vector<std::string>& words) {
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  for (size_t i = 0; i < line.size();) {
+    while (i < line.size() && blank(line[i])) ++i;
+    size_t start = i;
+    while (i < line.size() && !blank(line[i])) ++i;
+    if (i > start) words.emplace_back(line, start, i - start);
+  }
+}
+
 }  // namespace
 
 const char* TrackLevel::ColorName(ColorTags c) {
@@ -117,13 +128,18 @@ const char* TrackLevel::LaneName(Lane l) {
 
 TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs) {
   TrackLevel level;
-  std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
   int finishLine = 0;
   int starsLine = 0;
   float totalLength = 0;
-  while (std::getline(in, raw)) {
+  // Lines and words split by hand: a stream per line was a third of a scene's
+  // load, which checks every level file it lists.
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    raw.assign(text, at, end - at);
+    at = end + 1;
     ++lineNo;
     LineReader r{shownAs, lineNo, {}};
     // A NUL would end the numbers read from the line early: refuse it, even
@@ -134,8 +150,7 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
       r.Fail("the file starts with a byte-order mark (\\ufeff); save it as UTF-8 without one");
     size_t hash = raw.find('#');
     if (hash != std::string::npos) raw.resize(hash);
-    std::istringstream words(raw);
-    for (std::string w; words >> w;) r.words.push_back(w);
+    SplitWords(raw, r.words);
     if (r.words.empty()) continue;
     if (finishLine)
       r.Fail("nothing may follow the finish (line " + std::to_string(finishLine) + ")");
