@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "platform/core/Layers.h"
@@ -281,8 +282,30 @@ Json ParseJson(const std::string& text, const std::string& shownAs) {
   }
 }
 
-Json ReadJsonFile(const std::filesystem::path& path, const std::string& shownAs) {
-  return ParseJson(BoundedFile::ReadOrThrow(path, shownAs, BoundedFile::kSceneLimit), shownAs);
+// Content files parsed once for the process: every load of a scene reads the
+// same scene and prefab files again. The file is still read each time (the
+// bounded reader says what is wrong with it); only an unchanged text skips the
+// parse.
+std::shared_ptr<const Json> ReadJsonFile(const std::filesystem::path& path,
+                                         const std::string& shownAs) {
+  struct Known {
+    std::string text;
+    std::shared_ptr<const Json> json;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Known> known;
+  constexpr size_t kMaxKnown = 256;  // far above the content's files; tests make many
+  std::string text = BoundedFile::ReadOrThrow(path, shownAs, BoundedFile::kSceneLimit);
+  {
+    std::lock_guard lock(mutex);
+    auto it = known.find(path.native());
+    if (it != known.end() && it->second.text == text) return it->second.json;
+  }
+  auto json = std::make_shared<const Json>(ParseJson(text, shownAs));
+  std::lock_guard lock(mutex);
+  if (known.size() >= kMaxKnown) known.clear();
+  known[path.native()] = {std::move(text), json};
+  return json;
 }
 
 // The node description with its "include" expanded: included values first, ours on top.
@@ -299,14 +322,14 @@ NodeDesc Loader::Expand(const Json& desc, int depth) {
   // A level includes the same cube file hundreds of times: read and expand it once per load.
   auto cached = includes_.find(rel);
   if (cached == includes_.end()) {
-    Json base;
+    std::shared_ptr<const Json> base;
     try {
       base = ReadJsonFile(contentDir_ / rel, QuotedText::Escaped(rel));
     } catch (const Error& e) {
       Fail(std::string("include failed: ") + e.what());
     }
     Push("<" + QuotedText::Escaped(rel) + ">");
-    NodeDesc inner = Expand(base, depth + 1);
+    NodeDesc inner = Expand(*base, depth + 1);
     Json merged;
     if (inner.base) {
       // Flattened once per file; later uses share it.
@@ -319,7 +342,7 @@ NodeDesc Loader::Expand(const Json& desc, int depth) {
         }
       });
     } else {
-      merged = std::move(base);
+      merged = *base;
     }
     Pop();
     cached = includes_.emplace(rel, std::move(merged)).first;
@@ -701,9 +724,9 @@ void SceneFile::Build(const std::filesystem::path& file, Scene& scene) {
   if (shownAs.empty() || shownAs.rfind("..", 0) == 0) shownAs = file.string();
   // The name may come from an option: control bytes in it are shown escaped.
   shownAs = QuotedText::Escaped(shownAs, 400);
-  Json j = ReadJsonFile(file, shownAs);
+  std::shared_ptr<const Json> j = ReadJsonFile(file, shownAs);
   Loader loader(shownAs, scene, dir);
-  BuildAll(loader, j, scene, shownAs);
+  BuildAll(loader, *j, scene, shownAs);
 }
 
 void SceneFile::BuildFromText(const std::string& text, const std::string& name, Scene& scene) {

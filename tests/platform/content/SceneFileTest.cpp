@@ -314,6 +314,30 @@ TEST(SceneFileTest, RepeatedIncludesAreBuiltAsTheFileSaysEveryTime) {
   EXPECT_NE(s.Find("P2/Kid"), nullptr);
 }
 
+// Parsed files are kept between loads: a file edited in place, even to the
+// same size, must still be built as it now says, and one that turns bad fails.
+TEST(SceneFileTest, AFileEditedBetweenLoadsIsBuiltAsItNowSays) {
+  stilts::test::ScratchDir dir;
+  std::filesystem::create_directories(dir.Path() / "prefabs");
+  const auto thing = dir.Path() / "prefabs/thing.json";
+  auto write = [&](const std::string& text) { std::ofstream(thing) << text; };
+  RuntimeOptions ro;
+  ro.contentDir = dir.Path();
+  Harness h(ro);
+  RegisterProbe();
+  const char* scene = R"({"nodes": [{"include": "prefabs/thing.json", "name": "T"}]})";
+  const auto countOf = [&] {
+    return h.SceneFromText(scene).Find("T")->GetComponent<Probe>()->count;
+  };
+  write(R"({"name": "Thing", "components": [{"type": "Probe", "count": 3}]})");
+  EXPECT_EQ(countOf(), 3);
+  EXPECT_EQ(countOf(), 3);
+  write(R"({"name": "Thing", "components": [{"type": "Probe", "count": 8}]})");
+  EXPECT_EQ(countOf(), 8);
+  write(R"({"name": "Thing", "components": [{"type": "Probe", "count": 8}])");
+  EXPECT_THROW(countOf(), Error);
+}
+
 TEST(SceneFileTest, FailedLoadKeepsTheCurrentScene) {
   Harness h;
   h.Rt().RegisterSceneBuilder("Good", [](Scene& s) { s.CreateNode("Here"); });
