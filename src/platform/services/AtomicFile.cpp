@@ -12,6 +12,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/services/BoundedFile.h"
+
 namespace platform {
 
 namespace {
@@ -79,14 +81,6 @@ bool WriteAll(int fd, std::string_view data, const std::filesystem::path& file) 
   return true;
 }
 
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "is a directory, not a file";
-  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
-  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
-  return "is not a regular file";
-}
-
 }  // namespace
 
 void AtomicFile::SetStepHook(StepHook hook) {
@@ -108,7 +102,7 @@ bool AtomicFile::CheckTarget(const std::filesystem::path& file, std::string& why
   if (::lstat(file.c_str(), &st) != 0)
     return true;  // absent (or not reachable: the write says why)
   if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return true;
-  why = file.string() + " " + KindOf(st.st_mode);
+  why = file.string() + " " + BoundedFile::KindOf(st.st_mode);
   return false;
 }
 

@@ -17,15 +17,6 @@ std::string Reason(int err) {
   return std::system_category().message(err);
 }
 
-// What a non-regular file is, for the message.
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "is a directory, not a file";
-  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
-  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
-  return "is not a regular file";
-}
-
 std::string TooLarge(size_t limit) {
   return "is larger than the limit of " + std::to_string(limit) + " bytes";
 }
@@ -104,6 +95,14 @@ std::string BoundedFile::ReadOrThrow(const std::filesystem::path& path, const st
   Result r = Read(path, limit);
   if (r.status != Status::Ok) throw Error(shownAs + ": " + r.problem);
   return std::move(r.text);
+}
+
+const char* BoundedFile::KindOf(unsigned mode) {
+  if (S_ISDIR(mode)) return "is a directory, not a file";
+  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+  return "is not a regular file";
 }
 
 }  // namespace platform

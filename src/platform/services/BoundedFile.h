@@ -30,6 +30,9 @@ class BoundedFile {
   // The text, or platform::Error "<shownAs>: <problem>".
   static std::string ReadOrThrow(const std::filesystem::path& path, const std::string& shownAs,
                                  size_t limit);
+  // What a file of this mode (a stat's st_mode) is when it is not a regular
+  // one, for a message: "is a FIFO, not a regular file".
+  static const char* KindOf(unsigned mode);
 };
 
 }  // namespace platform
