@@ -10,6 +10,7 @@
 #include "platform/services/Log.h"
 #include "sims/AnalyticsClient.h"
 #include "support/Harness.h"
+#include "support/ScratchDir.h"
 
 using platform::AnalyticsClient;
 using platform::Log;
@@ -39,7 +40,7 @@ TEST_F(AnalyticsStarterTest, SceneLoadedThreeTimesStartsTheServiceOnce) {
   EXPECT_TRUE(AnalyticsStarter::IsInit);
   EXPECT_EQ(AnalyticsClient::StartCount(), 1);
   EXPECT_EQ(Log::Count("Start analytics service AnalyticsClient"), 1);
-  EXPECT_EQ(AnalyticsClient::Channel(), "Google");
+  EXPECT_EQ(AnalyticsClient::Channel(), "main-store");  // as content/config.json names it
   EXPECT_EQ(AnalyticsClient::AppKey(), ConfiguredKey());
   EXPECT_TRUE(AnalyticsClient::IsValidAppKey(AnalyticsClient::AppKey()));
   EXPECT_FALSE(AnalyticsClient::LogEnabled());
@@ -54,6 +55,24 @@ TEST_F(AnalyticsStarterTest, TwoStartersInOneSceneStartOnce) {
   h.Start();
   h.Step();
   EXPECT_EQ(AnalyticsClient::StartCount(), 1);
+}
+
+// The channel is content: named by config.json, our own neutral name when it names none.
+TEST(AnalyticsChannel, ComesFromTheConfigurationOrTheDefault) {
+  const std::pair<const char*, std::string> cases[] = {
+      {R"({"analytics": {"appKey": "k", "channel": "arcade-shelf"}})", "arcade-shelf"},
+      {R"({"analytics": {"appKey": "k"}})", AnalyticsStarter::kDefaultChannel},
+      {R"({"analytics": {"appKey": "k", "channel": 7}})", AnalyticsStarter::kDefaultChannel},
+      {R"({"analytics": {"appKey": "k", "channel": ""}})", AnalyticsStarter::kDefaultChannel},
+      {"not json", AnalyticsStarter::kDefaultChannel}};
+  for (const auto& [config, channel] : cases) {
+    stilts::test::ScratchDir dir;
+    std::ofstream(dir.Path() / "config.json") << config;
+    platform::RuntimeOptions ro;
+    ro.contentDir = dir.Path();
+    stilts::test::Harness h(ro);
+    EXPECT_EQ(AnalyticsStarter::Channel(), channel) << config;
+  }
 }
 
 TEST_F(AnalyticsStarterTest, KeyValidation) {
