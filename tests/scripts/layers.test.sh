@@ -9,8 +9,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 tree() {  # a fresh tree holding the files given as "path:include" pairs
   rm -rf "$T/src"
-  for spec in "$@"; do
-    local f=${spec%%:*} inc=${spec#*:}
+  for pair in "$@"; do
+    local f=${pair%%:*} inc=${pair#*:}
     mkdir -p "$(dirname "$T/src/$f")"
     printf '#pragma once\n#include %s\n' "$inc" >"$T/src/$f"
   done
