@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Node.h"
+#include "platform/math/Polyline.h"
 #include "player/BezierUtils.h"
 #include "player/TurningMoniter.h"
 
@@ -13,7 +14,7 @@ using platform::Vec3;
 namespace {
 
 constexpr int kCurveSegments = 16;
-constexpr size_t kSearchAhead = 24;  // segments looked at beyond the last one found
+constexpr size_t kSearchAhead = 24;  // segments searched from the last one found
 constexpr float kRunOn = 500;        // the last straight, long enough for any finish
 
 Vec3 Ground(Vec3 p) {
@@ -59,23 +60,7 @@ void TrackLine::Build(const platform::Node* level, Vec3 start) {
 
 float TrackLine::Along(Vec3 p, size_t& segment) const {
   if (Empty()) return 0;
-  p = Ground(p);
-  float best = 1e30f, along = 0;
-  size_t bestSegment = segment;
-  const size_t end = std::min(points_.size() - 1, segment + kSearchAhead);
-  for (size_t k = std::min(segment, points_.size() - 2); k < end; ++k) {
-    const Vec3 a = points_[k], d = points_[k + 1] - a;
-    const float len2 = d.SqrLength();
-    const float t = len2 > 0 ? std::clamp(Vec3::Dot(p - a, d) / len2, 0.0f, 1.0f) : 0.0f;
-    const float dist = (a + d * t - p).SqrLength();
-    if (dist < best) {
-      best = dist;
-      bestSegment = k;
-      along = at_[k] + (at_[k + 1] - at_[k]) * t;
-    }
-  }
-  segment = bestSegment;
-  return along;
+  return platform::Polyline::NearestAlong(points_, at_, Ground(p), segment, kSearchAhead);
 }
 
 Vec3 TrackLine::At(float along) const {

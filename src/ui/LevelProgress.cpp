@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Node.h"
+#include "platform/math/Polyline.h"
 #include "platform/widgets/Text.h"
 #include "platform/widgets/Widget.h"
 #include "ui/GameUI.h"
@@ -71,22 +72,8 @@ void LevelProgress::Update() {
   if (line_.size() < 2 || length_ <= 0) return;
   const platform::Node* player = Player.Get();
   if (!player) return;
-  const Vec3 p = Flat(player->Position());
-  float best = 1e30f, along = 0;
-  size_t bestSegment = segment_;
-  const size_t last = std::min(line_.size() - 1, segment_ + 1 + kLookAhead);
-  for (size_t k = segment_; k + 1 <= last; ++k) {
-    const Vec3 a = line_[k], d = line_[k + 1] - a;
-    const float len2 = d.SqrLength();
-    const float t = len2 > 0 ? std::clamp(Vec3::Dot(p - a, d) / len2, 0.0f, 1.0f) : 0.0f;
-    const float dist = (a + d * t - p).SqrLength();
-    if (dist < best) {
-      best = dist;
-      bestSegment = k;
-      along = at_[k] + (at_[k + 1] - at_[k]) * t;
-    }
-  }
-  segment_ = bestSegment;
+  const float along = platform::Polyline::NearestAlong(line_, at_, Flat(player->Position()),
+                                                       segment_, 1 + kLookAhead);
   fraction_ = std::max(fraction_, std::clamp(along / length_, 0.0f, 1.0f));
   Show();
 }
