@@ -80,6 +80,8 @@ void AutoplayBot::Rescan(Runtime& rt) {
   collected_ = false;
   cursor_ = 0;
   halfClosed_ = -1;
+  screens_.clear();
+  screensPending_ = kNoScreens;
   endFrames_ = 0;
   tapPhase_ = 0;
   held_ = false;
@@ -102,7 +104,6 @@ void AutoplayBot::Collect(Runtime& rt) {
                platform::Ref<BoxCollider>(b->GetNode()->GetComponent<BoxCollider>())});
   ahead_.reserve(64);
   row_.reserve(64);
-  screens_.reserve(4);
 }
 
 float AutoplayBot::ChooseWeight(const std::vector<Item>& row, float now, float s0, float s1,
@@ -156,12 +157,26 @@ FrameInput AutoplayBot::EndScreen(Runtime& rt) {
   if (held_) return Release();
   if (AdDisplay::Current()) return FrameInput{};  // the ad closes by itself
   Button* restart = nullptr;
-  if (Scene* s = rt.ActiveScene())
-    for (Node* top : s->TopLevelNodes()) {
-      top->GetComponentsInChildren(screens_);
-      for (GameoverUI* g : screens_)
-        if (g->Restart && g->Restart->IsActiveAndEnabled()) restart = g->Restart.Get();
+  if (Scene* s = rt.ActiveScene()) {
+    // The end panels are part of the scene, some built only when first shown:
+    // walking the whole scene (every cube of the track) each frame of the end
+    // screen cost more than the bot's steering, so the screens are found once
+    // and again whenever a put-off part of the scene has been built.
+    if (s->PendingBuildCount() != screensPending_) {
+      screensPending_ = s->PendingBuildCount();
+      screens_.clear();
+      for (Node* top : s->TopLevelNodes()) {
+        top->GetComponentsInChildren(found_, true);
+        for (GameoverUI* g : found_) screens_.emplace_back(g);
+      }
     }
+    // The last one shown, in scene order, as a walk of the shown nodes finds them.
+    for (const Ref<GameoverUI>& ref : screens_) {
+      GameoverUI* g = ref.Get();
+      if (g && g->GetNode()->ActiveInHierarchy() && g->Restart && g->Restart->IsActiveAndEnabled())
+        restart = g->Restart.Get();
+    }
+  }
   if (!restart) return FrameInput{};
   Rect r = restart->ScreenRect();
   Vec2 c{r.x + r.w / 2, r.y + r.h / 2};

@@ -66,7 +66,12 @@ class AutoplayBot {
   bool collected_ = false;
   size_t cursor_ = 0;  // blocks_ before it are behind the runner or gone
   std::vector<Item> ahead_, row_;
-  std::vector<GameoverUI*> screens_;
+  // The scene's end screens, shown or not, and the scene's count of put-off
+  // builds when they were found (kNoScreens: not looked for yet).
+  static constexpr size_t kNoScreens = static_cast<size_t>(-1);
+  std::vector<platform::Ref<GameoverUI>> screens_;
+  std::vector<GameoverUI*> found_;
+  size_t screensPending_ = kNoScreens;
   bool held_ = false;
   platform::Vec2 pointer_{270, 760};
   int recentre_ = 0;       // frames of the lift-and-press to bring the finger back
