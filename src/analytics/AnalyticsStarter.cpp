@@ -4,7 +4,7 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/services/BoundedFile.h"
-#include "platform/services/JsonLimits.h"
+#include "platform/services/ContentFile.h"
 #include "platform/services/Log.h"
 #include "sims/AnalyticsClient.h"
 
@@ -33,26 +33,24 @@ Settings AnalyticsSettings(bool quiet) {
   Settings out;
   if (!platform::Runtime::Exists()) return out;
   using platform::BoundedFile;
-  BoundedFile::Result in = BoundedFile::Read(
+  const platform::ContentFile::Parsed in = platform::ContentFile::ReadJson(
       platform::Runtime::Current().ContentDir() / "config.json", BoundedFile::kSettingsLimit);
-  if (in.status == BoundedFile::Status::Missing) {
+  if (in.file->status == BoundedFile::Status::Missing) {
     if (!quiet) platform::Log::Warning("config.json: not found, analytics starts without a key");
     return out;
   }
-  if (in.status != BoundedFile::Status::Ok || !platform::JsonLimits::Check(in.text).empty()) {
+  if (in.file->status != BoundedFile::Status::Ok || !in.limits.empty()) {
     if (!quiet)
       platform::Log::Warning(
-          "config.json: " + (in.problem.empty() ? std::string("too deeply nested") : in.problem) +
+          "config.json: " +
+          (in.file->problem.empty() ? std::string("too deeply nested") : in.file->problem) +
           ", analytics starts without a key");
     return out;
   }
   out.read = true;
-  try {
-    auto root = nlohmann::json::parse(in.text);
-    if (root.is_object() && root.contains("analytics")) out.analytics = root["analytics"];
-  } catch (const std::exception&) {
-    // No detail: the text around a parse error may hold the key.
-  }
+  // No detail when it is not JSON: the text around a parse error may hold the key.
+  if (in.json && in.json->is_object() && in.json->contains("analytics"))
+    out.analytics = (*in.json)["analytics"];
   return out;
 }
 

@@ -1,19 +1,19 @@
 #include "levels/TrackGenerator.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/content/SceneFile.h"
 #include "platform/core/Runtime.h"
 #include "platform/math/Math.h"
 #include "platform/services/BoundedFile.h"
+#include "platform/services/ContentFile.h"
 #include "platform/services/Error.h"
 #include "platform/widgets/MeshShape.h"
 
@@ -443,14 +443,12 @@ Json TrackGenerator::Expand(const TrackLevel& level) {
 
 namespace {
 // Every load of the game scene checks every level: keep each file's parse for
-// as long as its text stays the same. A file whose size, change time and
-// inode are those of the parse is not read again (a pack of many levels
-// would otherwise be read whole at every load).
+// as long as the file stays as it was read (a pack of many levels would
+// otherwise be read and parsed whole at every load).
 struct ParsedTrack {
-  std::string text;
+  std::shared_ptr<const platform::BoundedFile::Result> file;  // what was parsed
   TrackLevel level;
   bool parsed = false;
-  struct stat seen {};
   // Each kind of node the level lays (a key of the load's checks) and the
   // first piece that lays it: a load checks kinds, not every piece.
   std::vector<std::pair<std::string, size_t>> kinds;
@@ -464,35 +462,24 @@ std::string KindKey(const TrackLevel& level, const TrackPiece& p) {
   return key;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 const ParsedTrack& ParsedEntry(const std::filesystem::path& file, const std::string& shownAs) {
   static std::map<std::string, ParsedTrack> cache;
+  auto read = platform::ContentFile::Read(file, platform::BoundedFile::kLevelLimit);
+  if (read->status != platform::BoundedFile::Status::Ok)
+    throw platform::Error(shownAs + ": " + read->problem);
   ParsedTrack& entry = cache[file.string()];
-  struct stat now {};
-  const bool known = ::stat(file.c_str(), &now) == 0 && S_ISREG(now.st_mode);
-  if (known && entry.parsed && SameFile(now, entry.seen)) return entry;
-  std::string text =
-      platform::BoundedFile::ReadOrThrow(file, shownAs, platform::BoundedFile::kLevelLimit);
-  entry.seen = known ? now : decltype(now){};
-  if (!known) entry.parsed = false;  // never taken on trust
-  if (!entry.parsed || entry.text != text) {
-    entry.parsed = false;
-    entry.level = TrackLevel::Parse(text, shownAs);
-    TrackGenerator::CheckLayout(entry.level, shownAs);
-    entry.text = std::move(text);
-    entry.kinds.clear();
-    std::set<std::string> seenKinds;
-    for (size_t i = 0; i < entry.level.pieces.size(); ++i) {
-      std::string key = KindKey(entry.level, entry.level.pieces[i]);
-      if (seenKinds.insert(key).second) entry.kinds.emplace_back(std::move(key), i);
-    }
-    entry.parsed = true;
+  if (entry.parsed && entry.file == read) return entry;
+  entry.parsed = false;
+  entry.level = TrackLevel::Parse(read->text, shownAs);
+  TrackGenerator::CheckLayout(entry.level, shownAs);
+  entry.file = std::move(read);
+  entry.kinds.clear();
+  std::set<std::string> seenKinds;
+  for (size_t i = 0; i < entry.level.pieces.size(); ++i) {
+    std::string key = KindKey(entry.level, entry.level.pieces[i]);
+    if (seenKinds.insert(key).second) entry.kinds.emplace_back(std::move(key), i);
   }
+  entry.parsed = true;
   return entry;
 }
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/services/BoundedFile.h"
-#include "platform/services/JsonLimits.h"
+#include "platform/services/ContentFile.h"
 #include "platform/services/Log.h"
 #include "sims/Simulations.h"
 
@@ -165,27 +165,27 @@ const AdNetworkConfig& AdNetworkConfig::Current() {
   auto& slot = Slot();
   if (slot) return *slot;
   slot = std::make_unique<AdNetworkConfig>();
-  const auto path = ConfigPath();
-  BoundedFile::Result in = BoundedFile::Read(path, BoundedFile::kSettingsLimit);
-  if (in.status == BoundedFile::Status::Missing) {
+  const ContentFile::Parsed in = ContentFile::ReadJson(ConfigPath(), BoundedFile::kSettingsLimit);
+  if (in.file->status == BoundedFile::Status::Missing) {
     Log::Warning("config.json: not found, ad networks use default settings");
     return *slot;
   }
-  if (in.status != BoundedFile::Status::Ok) {
-    Log::Warning("config.json: " + in.problem + ", ad networks use default settings");
+  if (in.file->status != BoundedFile::Status::Ok) {
+    Log::Warning("config.json: " + in.file->problem + ", ad networks use default settings");
     return *slot;
   }
-  if (std::string problem = JsonLimits::Check(in.text); !problem.empty()) {
-    Log::Warning("config.json: " + problem + ", ad networks use default settings");
+  if (!in.limits.empty()) {
+    Log::Warning("config.json: " + in.limits + ", ad networks use default settings");
+    return *slot;
+  }
+  if (!in.json) {
+    // Only the place: the text around it may hold an identifier.
+    Log::Warning("config.json: not valid JSON at byte " + std::to_string(in.invalidByte) +
+                 ", ad networks use default settings");
     return *slot;
   }
   try {
-    Json root = Json::parse(in.text);
-    *slot = FromJson(root.at("ads"));
-  } catch (const nlohmann::json::parse_error& e) {
-    // Only the place: the text around it may hold an identifier.
-    Log::Warning("config.json: not valid JSON at byte " + std::to_string(e.byte) +
-                 ", ad networks use default settings");
+    *slot = FromJson(in.json->at("ads"));
   } catch (const std::exception& e) {
     // The message names the place, not the values: identifiers stay out of the log.
     Log::Warning(std::string("config.json: ad settings unreadable (") + e.what() +

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 
 #include "platform/core/Layers.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/BoundedFile.h"
+#include "platform/services/ContentFile.h"
 #include "platform/services/Error.h"
 #include "platform/services/JsonLimits.h"
 #include "platform/services/Log.h"
@@ -282,30 +282,15 @@ Json ParseJson(const std::string& text, const std::string& shownAs) {
   }
 }
 
-// Content files parsed once for the process: every load of a scene reads the
-// same scene and prefab files again. The file is still read each time (the
-// bounded reader says what is wrong with it); only an unchanged text skips the
-// parse.
+// Scene and prefab files are kept for the process (every load of a scene
+// asks for the same ones again); an edited file is read and parsed anew.
 std::shared_ptr<const Json> ReadJsonFile(const std::filesystem::path& path,
                                          const std::string& shownAs) {
-  struct Known {
-    std::string text;
-    std::shared_ptr<const Json> json;
-  };
-  static std::mutex mutex;
-  static std::map<std::string, Known> known;
-  constexpr size_t kMaxKnown = 256;  // far above the content's files; tests make many
-  std::string text = BoundedFile::ReadOrThrow(path, shownAs, BoundedFile::kSceneLimit);
-  {
-    std::lock_guard lock(mutex);
-    auto it = known.find(path.native());
-    if (it != known.end() && it->second.text == text) return it->second.json;
-  }
-  auto json = std::make_shared<const Json>(ParseJson(text, shownAs));
-  std::lock_guard lock(mutex);
-  if (known.size() >= kMaxKnown) known.clear();
-  known[path.native()] = {std::move(text), json};
-  return json;
+  ContentFile::Parsed p = ContentFile::ReadJson(path, BoundedFile::kSceneLimit);
+  if (p.file->status != BoundedFile::Status::Ok) throw Error(shownAs + ": " + p.file->problem);
+  if (!p.limits.empty()) throw Error(shownAs + ": " + p.limits);
+  if (!p.json) throw Error(shownAs + ": not valid JSON: " + p.invalid);
+  return p.json;
 }
 
 // The node description with its "include" expanded: included values first, ours on top.
