@@ -3,7 +3,11 @@
 #   platform/math, platform/services <- platform/core <- platform/content
 #     <- platform/physics, platform/anim, platform/widgets, platform/audio
 #   sims stands on the services; host on every platform folder and the sims;
-#   the game folders on those; app on everything.
+#   the game folders on those, in their own order:
+#     util, common, analytics <- player <- game <- flow <- ui <- ads <- levels
+#   (a lower folder reaches an upper one only through the hooks and finders it
+#   declares, which the upper one fills in as it registers its components);
+#   app on everything.
 # Only app/gfx and the program's main.cpp may include SDL, OpenGL or ImGui.
 set(lower_math "")
 set(lower_services "platform/math")
@@ -15,10 +19,16 @@ endforeach()
 set(platform_all "platform/math;platform/services;platform/core;platform/content;platform/physics;platform/anim;platform/widgets;platform/audio")
 set(lower_sims "${lower_core}")
 set(lower_host "sims;${platform_all}")
-set(game_folders "flow;game;player;ui;common;ads;analytics;util;levels")
-foreach(g ${game_folders})
-  set(lower_${g} "${game_folders};sims;${platform_all}")
+set(game_base "sims;${platform_all}")
+foreach(g util common analytics)
+  set(lower_${g} "${game_base}")
 endforeach()
+set(lower_player "util;common;analytics;${game_base}")
+set(lower_game "player;${lower_player}")
+set(lower_flow "game;${lower_game}")
+set(lower_ui "flow;${lower_flow}")
+set(lower_ads "ui;${lower_ui}")
+set(lower_levels "ads;${lower_ads}")
 
 file(GLOB_RECURSE files RELATIVE "${ROOT}/src" "${ROOT}/src/*.h" "${ROOT}/src/*.cpp")
 set(problems "")

@@ -22,10 +22,11 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/services/Clock.h"
+#include "ui/AdBreak.h"
 
 namespace stilts {
 
-class Ad : public platform::Component, public IAd {
+class Ad : public platform::Component, public IAd, public AdBreak {
  public:
   static platform::Ref<Ad> Inst;
 
@@ -40,7 +41,7 @@ class Ad : public platform::Component, public IAd {
   bool ShowInterstitial(std::function<void()> close) override;
   bool IsReward() override;
   bool ShowReward(std::function<void(bool)> close) override;
-  bool ShowAd(bool skip, std::function<void()> close);
+  bool ShowAd(bool skip, std::function<void()> close) override;
 
   void Awake() override;
   void Update() override;

@@ -17,7 +17,6 @@
 #include "platform/services/Log.h"
 #include "player/PlayerFootMoveControl.h"
 #include "player/PlayerMover.h"
-#include "ui/GameUI.h"
 
 namespace stilts {
 
@@ -51,6 +50,14 @@ void StopRunnerAndLegs(bool win) {
 
 }  // namespace
 
+BlockList* GameControl::Left() const {
+  return BlockListLeft.Get();
+}
+
+BlockList* GameControl::Right() const {
+  return BlockListRight.Get();
+}
+
 void GameControl::Start() {
   GameStart();
 }
@@ -80,7 +87,7 @@ void GameControl::GamePass() {
   GameEvents::Raise(GameEventKind::Won);
   if (auto* cam = GameCamera::Inst.Get()) cam->GameWin();
   platform::Log::Info("GameWin  " + std::to_string(GameWinCount));
-  if (auto* ui = GameUI::Inst.Get()) ui->Gameover(true);
+  if (ShowEnd) ShowEnd(true);
 }
 
 void GameControl::GameOver() {
@@ -90,7 +97,7 @@ void GameControl::GameOver() {
   StopRunnerAndLegs(false);
   GameEvents::Raise(GameEventKind::Fell);
   PlayerDie();
-  if (auto* ui = GameUI::Inst.Get()) ui->Gameover(false);
+  if (ShowEnd) ShowEnd(false);
 }
 
 void GameControl::PlayerDie() {

@@ -4,10 +4,11 @@
 
 #include <vector>
 
-#include "flow/GameState.h"
+#include "game/LevelAttempt.h"
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "player/GameState.h"
 
 namespace platform {
 class Rigidbody;
@@ -19,7 +20,7 @@ namespace stilts {
 class BlockList;
 class BlockData;
 
-class GameControl : public platform::Component {
+class GameControl : public platform::Component, public LevelAttempt {
  public:
   // Filled when the component starts, before the first frame.
   static platform::Ref<GameControl> Inst;
@@ -36,9 +37,18 @@ class GameControl : public platform::Component {
   int32_t DelayTime = 0;
   int32_t GameWinCount = 0;
 
-  void GameEnding();
-  void GamePass();
-  void GameOver();
+  void GameEnding() override;
+  void GamePass() override;
+  void GameOver() override;
+
+  GameState State() const override { return gameState; }
+  BlockList* Left() const override;
+  BlockList* Right() const override;
+  int32_t WinCount() const override { return GameWinCount; }
+
+  // The display's end panel, won or lost; the screens above this folder fill
+  // it in (unset: nothing is shown).
+  static inline void (*ShowEnd)(bool win) = nullptr;
 
   void Start() override;
   void Update() override;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "flow/GameControl.h"
 #include "game/BlockData.h"
+#include "game/LevelAttempt.h"
 #include "game/SameBits.h"
 #include "platform/core/Node.h"
 #include "platform/physics/Collider.h"
@@ -38,8 +38,8 @@ void BlockList::Awake() {
 }
 
 void BlockList::FixedUpdate() {
-  GameControl* gc = GameControl::Inst.Get();
-  if (!gc || gc->gameState != GameState::GAMEING) return;
+  LevelAttempt* gc = LevelAttempt::Current();
+  if (!gc || gc->State() != GameState::GAMEING) return;
   // Most steps the bottom already sits where a reset would put it, so the ray
   // would only choose between two equal outcomes.
   if (ResetIsNoOp()) return;

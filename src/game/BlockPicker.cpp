@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
-#include "flow/GameControl.h"
 #include "game/BlockData.h"
 #include "game/BlockList.h"
 #include "game/CustomTags.h"
 #include "game/GameCamera.h"
 #include "game/GameEvents.h"
 #include "game/LastStep.h"
+#include "game/LevelAttempt.h"
 #include "platform/core/Layers.h"
 #include "platform/core/Node.h"
 #include "platform/math/Bounds.h"
@@ -33,9 +33,9 @@ platform::Ref<BlockPicker> BlockPicker::Inst;
 namespace {
 
 // Either column may be gone while the other is still there.
-void SetColumnsKinematic(GameControl& gc, bool kinematic) {
-  if (auto* l = gc.BlockListLeft.Get()) l->SetIsKinematic(kinematic);
-  if (auto* r = gc.BlockListRight.Get()) r->SetIsKinematic(kinematic);
+void SetColumnsKinematic(LevelAttempt& gc, bool kinematic) {
+  if (auto* l = gc.Left()) l->SetIsKinematic(kinematic);
+  if (auto* r = gc.Right()) r->SetIsKinematic(kinematic);
 }
 
 constexpr Vec3 kDown{0, -1, 0};
@@ -80,8 +80,8 @@ platform::Color CubeColor(const BlockData* b) {
 }
 
 int HeightNow() {
-  GameControl* gc = GameControl::Inst.Get();
-  auto* right = gc ? gc->BlockListRight.Get() : nullptr;
+  LevelAttempt* gc = LevelAttempt::Current();
+  auto* right = gc ? gc->Right() : nullptr;
   return right ? right->GetCubeNum() : 0;
 }
 
@@ -128,8 +128,8 @@ void BlockPicker::FixedUpdate() {
 }
 
 void BlockPicker::Update() {
-  GameControl* gc = GameControl::Inst.Get();
-  if (!gc || gc->gameState != GameState::GAMEING) return;
+  LevelAttempt* gc = LevelAttempt::Current();
+  if (!gc || gc->State() != GameState::GAMEING) return;
   if (Vec3::Distance(GetNode()->Position(), _preCheckGround) > CubeInterval) {
     CheckGround();
     _preCheckGround = GetNode()->Position();
@@ -137,8 +137,8 @@ void BlockPicker::Update() {
 }
 
 void BlockPicker::OnTriggerEnter(platform::Collider& other) {
-  GameControl* gc = GameControl::Inst.Get();
-  if (!gc || gc->gameState == GameState::GAME_OVER || gc->gameState == GameState::GAME_PASS) return;
+  LevelAttempt* gc = LevelAttempt::Current();
+  if (!gc || gc->State() == GameState::GAME_OVER || gc->State() == GameState::GAME_PASS) return;
   Node* node = other.GetNode();
   if (node->CompareTag(CustomTags::Block))
     CollidedBlock(other);
@@ -147,10 +147,10 @@ void BlockPicker::OnTriggerEnter(platform::Collider& other) {
 }
 
 void BlockPicker::AddCube(BlockData* left, BlockData* right) {
-  GameControl* gc = GameControl::Inst.Get();
+  LevelAttempt* gc = LevelAttempt::Current();
   if (!gc) return;
-  if (auto* l = gc->BlockListLeft.Get()) l->InitAddItem(left);
-  if (auto* r = gc->BlockListRight.Get()) r->InitAddItem(right);
+  if (auto* l = gc->Left()) l->InitAddItem(left);
+  if (auto* r = gc->Right()) r->InitAddItem(right);
 }
 
 void BlockPicker::CollidedBlock(platform::Collider& other) {
@@ -176,7 +176,7 @@ void BlockPicker::CollidedBlock(platform::Collider& other) {
     PlayDown();
   } else {
     PopPairs(-1, false, LossCause::Obstacle);
-    if (auto* gc = GameControl::Inst.Get()) gc->GameOver();
+    if (auto* gc = LevelAttempt::Current()) gc->GameOver();
   }
 }
 
@@ -196,10 +196,10 @@ bool BlockPicker::IsRayCast(BlockData* block) {
 
 void BlockPicker::PushItem(BlockData* block) {
   if (!block) return;
-  GameControl* gc = GameControl::Inst.Get();
+  LevelAttempt* gc = LevelAttempt::Current();
   // The columns may be gone (the scene is being taken down): nothing to push into.
-  stilts::BlockList* leftList = gc ? gc->BlockListLeft.Get() : nullptr;
-  stilts::BlockList* rightList = gc ? gc->BlockListRight.Get() : nullptr;
+  stilts::BlockList* leftList = gc ? gc->Left() : nullptr;
+  stilts::BlockList* rightList = gc ? gc->Right() : nullptr;
   if (!leftList || !rightList) return;
   auto leftLease = lists_.Take();
   auto rightLease = lists_.Take();
@@ -261,9 +261,9 @@ void BlockPicker::PushItem(BlockData* block) {
 }
 
 void BlockPicker::UpdateCameraZooming() {
-  GameControl* gc = GameControl::Inst.Get();
-  if (!gc || gc->gameState != GameState::GAMEING) return;
-  auto* right = gc->BlockListRight.Get();
+  LevelAttempt* gc = LevelAttempt::Current();
+  if (!gc || gc->State() != GameState::GAMEING) return;
+  auto* right = gc->Right();
   if (!right) return;
   if (auto* cam = GameCamera::Inst.Get()) cam->UpdatePosition(right->GetCubeNum());
 }
@@ -305,9 +305,9 @@ void BlockPicker::PopItem() {
 }
 
 void BlockPicker::PopPairs(int num, bool setBottom, LossCause cause) {
-  GameControl* gc = GameControl::Inst.Get();
-  stilts::BlockList* leftList = gc ? gc->BlockListLeft.Get() : nullptr;
-  stilts::BlockList* rightList = gc ? gc->BlockListRight.Get() : nullptr;
+  LevelAttempt* gc = LevelAttempt::Current();
+  stilts::BlockList* leftList = gc ? gc->Left() : nullptr;
+  stilts::BlockList* rightList = gc ? gc->Right() : nullptr;
   if (!leftList || !rightList) return;
   // num below 0: everything each column holds.
   const auto& left = leftList->PopItemList(num < 0 ? leftList->GetCubeNum() : num, setBottom);
@@ -316,7 +316,7 @@ void BlockPicker::PopPairs(int num, bool setBottom, LossCause cause) {
 }
 
 void BlockPicker::FinishStep(Node* step) {
-  GameControl* gc = GameControl::Inst.Get();
+  LevelAttempt* gc = LevelAttempt::Current();
   if (!gc) return;
   step->SetTag("Untagged");
   gc->GameEnding();
@@ -326,7 +326,7 @@ void BlockPicker::FinishStep(Node* step) {
     PopPairs(1, false, LossCause::FinishStep);
     GameEvent e;
     e.kind = GameEventKind::StepReached;
-    e.count = gc->GameWinCount;
+    e.count = gc->WinCount();
     GameEvents::Raise(e);
   } else {
     gc->GamePass();
@@ -334,7 +334,7 @@ void BlockPicker::FinishStep(Node* step) {
 }
 
 void BlockPicker::CheckGround() {
-  GameControl* gc = GameControl::Inst.Get();
+  LevelAttempt* gc = LevelAttempt::Current();
   auto* own = BlockList.Get();
   if (!gc || !own) return;
   const int water = platform::Layers::NameToLayer("Water");

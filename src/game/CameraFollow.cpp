@@ -2,12 +2,11 @@
 
 #include <cmath>
 
-#include "flow/GameControl.h"
+#include "game/LevelAttempt.h"
 #include "game/SameBits.h"
 #include "platform/core/Node.h"
 #include "platform/math/Math.h"
 #include "platform/services/Time.h"
-#include "ui/GameUI.h"
 
 namespace stilts {
 
@@ -75,16 +74,15 @@ Quat CameraFollow::TurnOf(float yaw) {
 }
 
 float CameraFollow::YawGoal() {
-  const GameControl* gc = GameControl::Inst.Get();
+  const LevelAttempt* gc = LevelAttempt::Current();
   const bool playing =
-      gc && (gc->gameState == GameState::GAMEING || gc->gameState == GameState::GAME_END_ING);
+      gc && (gc->State() == GameState::GAMEING || gc->State() == GameState::GAME_END_ING);
   const platform::Node* p = GetNode()->Parent();
   haveLook_ = false;
   if (!playing || !p || LookAhead <= 0) return ParentYaw();
   if (!trackRead_) {
     // The display has chosen the level by the first frame's end.
-    const GameUI* ui = GameUI::Inst.Get();
-    track_.Build(ui ? ui->ShownLevel() : nullptr, p->Position());
+    track_.Build(ShownLevel ? ShownLevel() : nullptr, p->Position());
     trackRead_ = true;
     segment_ = 0;
   }
@@ -98,9 +96,9 @@ float CameraFollow::YawGoal() {
 }
 
 bool CameraFollow::FollowFall(float dt) {
-  const GameControl* gc = GameControl::Inst.Get();
+  const LevelAttempt* gc = LevelAttempt::Current();
   const platform::Node* body = Fallen.Get();
-  if (!body || !gc || gc->gameState != GameState::GAME_OVER) return false;
+  if (!body || !gc || gc->State() != GameState::GAME_OVER) return false;
   platform::Node* n = GetNode();
   if (!falling_) {
     falling_ = true;

@@ -35,6 +35,10 @@ class CameraFollow : public platform::Component {
   platform::Ref<platform::Node> Fallen;
   float FallSmoothTime = 0.1f;
 
+  // The level layout the display shows, whose turn zones make the track line;
+  // the screens above this folder fill it in (unset: no layout, no track line).
+  static inline const platform::Node* (*ShownLevel)() = nullptr;
+
   // The point of the track the view aims at this frame, when it follows the
   // track's centre line (false on a level without bends, or after the end).
   bool TrackAhead(platform::Vec3& point) const {

@@ -1,14 +1,14 @@
 #include "game/FollowTarget.h"
 
-#include "flow/GameControl.h"
+#include "game/LevelAttempt.h"
 #include "platform/core/Node.h"
 
 namespace stilts {
 
 void FollowTarget::Update() {
-  if (GameControl* control = GameControl::Inst.Get()) {
+  if (const LevelAttempt* control = LevelAttempt::Current()) {
     // The columns stay where the attempt ended.
-    if (control->gameState == GameState::GAME_OVER || control->gameState == GameState::GAME_PASS)
+    if (control->State() == GameState::GAME_OVER || control->State() == GameState::GAME_PASS)
       return;
   }
   platform::Node* target = Target.Get();

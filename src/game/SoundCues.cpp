@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/GameControl.h"
+#include "game/LevelAttempt.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/SoundLibrary.h"
 #include "platform/core/Node.h"
@@ -178,11 +178,11 @@ void SoundCues::Start() {
 
 void SoundCues::Update() {
   const PlayerMover* mover = PlayerMover::inst.Get();
-  const GameControl* gc = GameControl::Inst.Get();
+  const LevelAttempt* gc = LevelAttempt::Current();
   const bool running =
       Footsteps.clip && mover && mover->_stPlayer == PLAYER_MOVE_STATE::MOVING &&
       platform::Time::TimeScale() > 0 &&
-      (!gc || gc->gameState == GameState::GAMEING || gc->gameState == GameState::GAME_END_ING);
+      (!gc || gc->State() == GameState::GAMEING || gc->State() == GameState::GAME_END_ING);
   if (mover && mover->_stPlayer != PLAYER_MOVE_STATE::NONE &&
       mover->_stPlayer != PLAYER_MOVE_STATE::IDLE)
     _setOff = true;

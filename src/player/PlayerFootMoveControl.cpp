@@ -2,13 +2,10 @@
 
 #include <cmath>
 
-#include "flow/GameControl.h"
-#include "game/BlockList.h"
 #include "platform/anim/BipedIK.h"
 #include "platform/core/Node.h"
 #include "platform/services/Input.h"
 #include "player/PlayerMover.h"
-#include "ui/GameUI.h"
 
 namespace stilts {
 
@@ -60,13 +57,12 @@ void PlayerFootMoveControl::Update() {
   if (mover && mover->_stPlayer == PLAYER_MOVE_STATE::NONE && !Input::IsPointerOverUI() &&
       Input::GetMouseButton(0)) {
     mover->SwitchRunState();
-    if (GameUI::Inst) GameUI::Inst->Init();
+    if (SetOff) SetOff();
   }
   if (gameState != GameState::GAMEING) return;
   MouseButtonControl();
-  GameControl* control = GameControl::Inst.Get();
-  if (BlockList* left = control ? control->BlockListLeft.Get() : nullptr)
-    SetPlayerHieght(left->GetTop().y + kModelAboveTop, kHeightTime);
+  if (const std::optional<float> top = LeftColumnTop ? LeftColumnTop() : std::nullopt)
+    SetPlayerHieght(*top + kModelAboveTop, kHeightTime);
 }
 
 void PlayerFootMoveControl::ClampFootMoves() {

@@ -2,12 +2,14 @@
 // the left column's height, and the first touch starts the runner.
 #pragma once
 
-#include "flow/GameState.h"
+#include <optional>
+
 #include "platform/anim/Tweens.h"
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/math/Math.h"
+#include "player/GameState.h"
 
 namespace platform {
 class BipedIK;
@@ -25,6 +27,12 @@ class PlayerFootMoveControl : public platform::Component {
   float MoveSpeedWheel = 0;
   float MoveSpeedButton = 0.001f;
   GameState gameState = GameState::NONE;
+
+  // What the legs need of the folders above this one, which fill these in:
+  // the height of the left column's top (none without an attempt or a column)
+  // and the display, told when the first touch sets the character off.
+  static inline std::optional<float> (*LeftColumnTop)() = nullptr;
+  static inline void (*SetOff)() = nullptr;
 
   void GameOver();
   void GamePass();

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "flow/GameControl.h"
 #include "platform/core/Node.h"
 #include "platform/physics/Collider.h"
 #include "platform/services/Log.h"
@@ -20,7 +19,7 @@ void TurningMoniter::OnTriggerEnter(platform::Collider& other) {
 }
 
 void TurningMoniter::PlayerRotates() {
-  if (!GameControl::Inst || GameControl::Inst->gameState != GameState::GAMEING) return;
+  if (!AttemptState || AttemptState() != GameState::GAMEING) return;
   if (!PlayerMover::inst || !targetPos || !controlPoint) return;
   PlayerMover::inst->PlayerRotateY(playerRotate, targetPos->Position(), controlPoint->Position());
 }

@@ -5,6 +5,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/math/Math.h"
+#include "player/GameState.h"
 #include "util/TextFormat.h"
 
 namespace platform {
@@ -19,6 +20,10 @@ class TurningMoniter : public platform::Component {
   platform::Vec3 playerRotate;
   platform::Ref<platform::Node> targetPos;
   platform::Ref<platform::Node> controlPoint;
+
+  // The state of the level attempt being played (NONE while there is none); the
+  // flow controller's folder, above this one, fills it in.
+  static inline GameState (*AttemptState)() = nullptr;
 
   void OnTriggerEnter(platform::Collider& other) override;
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "ads/Ad.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Store.h"
 #include "platform/services/Time.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
+#include "ui/AdBreak.h"
 #include "ui/CoinFlight.h"
 #include "ui/GameUI.h"
 
@@ -46,7 +46,8 @@ void GameoverUI::OnRestart() {
   if (left_) return;
   left_ = true;
   platform::Ref<GameoverUI> self(this);
-  const bool showing = Ad::Inst && Ad::Inst->ShowAd(false, [self] {
+  AdBreak* ads = AdBreak::Current();
+  const bool showing = ads && ads->ShowAd(false, [self] {
     platform::Time::SetTimeScale(1);
     if (!self) return;
     self->RewardCoin(1);
@@ -66,9 +67,10 @@ void GameoverUI::OnRestart() {
 }
 
 void GameoverUI::OnReward() {
-  if (!Ad::Inst || left_) return;
+  AdBreak* ads = AdBreak::Current();
+  if (!ads || left_) return;
   platform::Ref<GameoverUI> self(this);
-  const bool showing = Ad::Inst->ShowReward([self](bool isReward) {
+  const bool showing = ads->ShowReward([self](bool isReward) {
     platform::Time::SetTimeScale(1);
     if (!self) return;
     if (!isReward) {

@@ -1,6 +1,9 @@
 #include "ui/UiComponents.h"
 
+#include "flow/GameControl.h"
+#include "game/CameraFollow.h"
 #include "platform/content/ComponentRegistry.h"
+#include "player/PlayerFootMoveControl.h"
 #include "ui/ButtonBinding.h"
 #include "ui/CoinFlight.h"
 #include "ui/GameFeedback.h"
@@ -43,6 +46,18 @@ void RegisterUiComponents(platform::ComponentRegistry& registry) {
   registry.Register<MissionPage>("MissionPage");
   registry.Register<LevelTheme>("LevelTheme");
   registry.Register<Haptics>("Haptics");
+
+  // The controller, the camera and the legs stand below the display and reach it through these.
+  GameControl::ShowEnd = [](bool win) {
+    if (auto* ui = GameUI::Inst.Get()) ui->Gameover(win);
+  };
+  CameraFollow::ShownLevel = []() -> const platform::Node* {
+    const GameUI* ui = GameUI::Inst.Get();
+    return ui ? ui->ShownLevel() : nullptr;
+  };
+  PlayerFootMoveControl::SetOff = [] {
+    if (GameUI::Inst) GameUI::Inst->Init();
+  };
 }
 
 }  // namespace stilts
