@@ -14,6 +14,7 @@
 #include "app/GameSession.h"
 #include "app/InputScript.h"
 #include "platform/audio/Audio.h"
+#include "platform/audio/SoundMaker.h"
 #include "platform/audio/WavFile.h"
 #include "platform/services/Error.h"
 #include "platform/services/Input.h"
@@ -46,6 +47,9 @@ class Recording {
 
   void Frame() {
     if (path_.empty()) return;
+    // What a window would hear once made, a recording has from the frame that
+    // asks for it, so every run writes the same file.
+    platform::SoundMaker::Finish();
     platform::Audio::Output().Render(block_.data(), block_.size());
     wav_.Append(block_.data(), block_.size());
   }

@@ -28,6 +28,7 @@
 #include "app/gfx/Renderer.h"
 #include "app/gfx/Window.h"
 #include "platform/audio/Audio.h"
+#include "platform/audio/SoundMaker.h"
 #include "platform/core/Node.h"
 #include "platform/services/Device.h"
 #include "platform/services/FolderLock.h"
@@ -174,6 +175,8 @@ class WindowedRun {
                                   static_cast<double>(SDL_GetPerformanceFrequency()));
     last_ = now;
     session_->Frame(in, dt);
+    // Without a thread for it, the music is made a little each frame.
+    platform::SoundMaker::Pump();
     // Each attempt's result as it is left, so a long session reports them all.
     for (; printed_ < session_->Played().size(); ++printed_)
       std::cout << session_->Played()[printed_].Line() << std::endl;

@@ -7,6 +7,7 @@
 #include "game/LevelAttempt.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/SoundLibrary.h"
+#include "platform/audio/SoundMaker.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Error.h"
@@ -47,8 +48,6 @@ auto ReadCue(SoundCue SoundCues::*member, bool music = false) {
     try {
       cue.clip = music ? &platform::SoundLibrary::GetMusic(dir, cue.sound)
                        : &platform::SoundLibrary::Get(dir, cue.sound);
-      // A score takes a while to make: made with the scene, not on its first frame.
-      if (music && platform::Audio::IsOpen()) cue.clip->Samples();
     } catch (const platform::Error& e) {
       throw platform::FieldError(e.what());
     }
@@ -97,6 +96,9 @@ void SoundCues::Play(GameSound which, int count) {
 void SoundCues::Sting(const SoundCue& sting) {
   if (!StartMusic.clip && !PlayMusic.clip && !sting.clip) return;
   if (!platform::Audio::IsOpen()) return;  // its length is known only once it is made
+  // Still being made (an end within moments of the start): no sting rather
+  // than a frame that waits for it.
+  if (sting.clip && !sting.clip->Made()) return;
   const float seconds = sting.clip ? static_cast<float>(sting.clip->Seconds()) : 1.0f;
   platform::Audio::Duck(kDuckGain, seconds + kDuckAfter);
   if (sting.clip) platform::Audio::Play(*sting.clip, sting.volume, 1, platform::Bus::Sting);
@@ -207,6 +209,13 @@ void SoundCues::Update() {
 }
 
 void SoundCues::UpdateMusic() {
+  if (!_musicAsked && platform::Audio::IsOpen()) {
+    // A score takes a while to make: made beside the game (SoundMaker) from
+    // the first frame that can be heard, the first piece heard first.
+    _musicAsked = true;
+    for (const SoundCue* cue : {&StartMusic, &PlayMusic, &WinSting, &LossSting})
+      if (cue->clip) platform::SoundMaker::Ask(*cue->clip);
+  }
   if (!StartMusic.clip && !PlayMusic.clip) return;
   const SoundCue& piece =
       ((_setOff && PlayMusic.clip) || !StartMusic.clip) ? PlayMusic : StartMusic;

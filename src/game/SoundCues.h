@@ -66,8 +66,9 @@ class SoundCues : public platform::Component, public GameEventListener {
 
   platform::VoiceId _footsteps = 0;
   bool _running = false;
-  bool _setOff = false;  // the runner has run in this scene
-  float _stepsDue = 0;   // metres run since the last step
+  bool _setOff = false;      // the runner has run in this scene
+  bool _musicAsked = false;  // the scores are being made
+  float _stepsDue = 0;       // metres run since the last step
   uint64_t _steps = 0;
   std::array<int64_t, static_cast<size_t>(GameSound::Count)> _playedOnFrame{};
   std::array<uint64_t, static_cast<size_t>(GameSound::Count)> _plays{};

@@ -183,6 +183,23 @@ TEST(Sound, TwoRunsWriteTheSameFile) {
   EXPECT_GT(*std::max_element(a.peaks.begin(), a.peaks.end()), kLoud);
 }
 
+// The scores are made beside the game; a recording still has the start
+// piece from its first frame, however long the making takes.
+TEST(Sound, ARecordingHasTheMusicFromItsFirstFrame) {
+  stilts::test::ScratchDir tmp;
+  // Content of its own: scores no earlier run of this process has made.
+  const fs::path content = tmp.Path() / "content";
+  fs::copy(fs::path(STILTS_CONTENT_DIR), content, fs::copy_options::recursive);
+  Options o = HeadlessOptions(tmp.Path() / "data");
+  o.contentDir = content.string();
+  o.autoplay = true;
+  o.level = 1;
+  o.frames = 10;
+  Heard h = PlayAndListen(o, tmp.Path() / "start.wav");
+  ASSERT_EQ(h.peaks.size(), 10u);
+  for (size_t f = 0; f < h.peaks.size(); ++f) EXPECT_GT(h.peaks[f], 0.1f) << "frame " << f + 1;
+}
+
 TEST(Sound, AStoredMuteIsSilentFromTheFirstFrame) {
   stilts::test::ScratchDir tmp;
   platform::Device::SetMasterVolume(1);  // as a fresh program starts

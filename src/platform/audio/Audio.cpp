@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/audio/SoundMaker.h"
+
 namespace platform {
 
 namespace {
@@ -56,7 +58,10 @@ void Audio::StopAll() {
 namespace platform {
 
 void Audio::SetMusic(const Sound* loop, float gain) {
-  if (IsOpen()) State().mixer.SetMusic(loop, gain);
+  if (!IsOpen()) return;
+  // Made beside the game; the mixer starts it once it is.
+  if (loop) SoundMaker::Ask(*loop);
+  State().mixer.SetMusic(loop, gain);
 }
 
 void Audio::Duck(float gain, float seconds) {

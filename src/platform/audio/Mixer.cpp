@@ -64,7 +64,7 @@ void Mixer::StopAll() {
 }
 
 void Mixer::SetMusic(const Sound* loop, float gain) {
-  if (loop && loop->Length() == 0) loop = nullptr;
+  if (loop && loop->Made() && loop->Length() == 0) loop = nullptr;
   if (!loop && !musicAsked_) return;
   if (loop == musicAsked_ && gain == musicGainAsked_) return;
   Command c;
@@ -95,6 +95,8 @@ void Mixer::Reset() {
   voices_ = {};
   leaving_ = {};
   music_id_ = 0;
+  musicWaits_ = false;
+  waitingMusic_ = {};
   musicAsked_ = nullptr;
   musicGainAsked_ = -1;
   starts_ = 0;
@@ -147,6 +149,7 @@ void Mixer::Apply(const Command& c) {
       for (Voice& v : voices_)
         if (v.id != 0 && v.fade == 0) FadeOut(v, kFadeSamples);
       music_id_ = 0;
+      musicWaits_ = false;
       break;
     case Command::Kind::Music:
       StartMusic(c);
@@ -206,6 +209,12 @@ void Mixer::Start(const Command& c) {
 }
 
 void Mixer::StartMusic(const Command& c) {
+  // The newest ask wins; one whose piece is not made yet waits for it.
+  musicWaits_ = c.def.sound && !c.def.sound->Made();
+  if (musicWaits_) {
+    waitingMusic_ = c;
+    return;
+  }
   Voice* current = nullptr;
   for (Voice& v : voices_)
     if (music_id_ != 0 && v.id == music_id_) current = &v;
@@ -322,6 +331,7 @@ void Mixer::RenderBlock(float* out, size_t frames) {
 void Mixer::Render(float* out, size_t frames) {
   Command c;
   while (queue_.Pop(c)) Apply(c);
+  if (musicWaits_ && waitingMusic_.def.sound->Made()) StartMusic(waitingMusic_);
   for (size_t done = 0; done < frames;) {
     const size_t n = std::min(kBlock, frames - done);
     RenderBlock(out + done, n);

@@ -42,6 +42,8 @@ class Mixer {
   void StopAll();
   // The looped music: a new piece fades in as the last fades out; the piece
   // already playing goes on (its gain follows); nullptr fades the music out.
+  // A piece not made yet (Sound::Made) starts once it is, the last piece
+  // playing on until then; the mixer never makes it.
   void SetMusic(const Sound* loop, float gain = 1);
   // The music bus falls to gain (0..1) for seconds, then comes back.
   void Duck(float gain, float seconds);
@@ -111,6 +113,9 @@ class Mixer {
   std::array<Voice, 8> leaving_{};
   std::array<float, kBlock> fx_{}, music_{}, sting_{};
   VoiceId music_id_ = 0;
+  // The music asked for while its piece was still being made.
+  Command waitingMusic_{};
+  bool musicWaits_ = false;
   uint64_t starts_ = 0;
   float master_ = -1;  // gain of the last rendered sample; -1 before the first block
   float target_ = -1;  // master volume the gain glides to

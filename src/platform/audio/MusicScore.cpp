@@ -71,7 +71,7 @@ std::map<std::string, Instrument> ReadInstruments(const Json& j) {
 
 }  // namespace
 
-Sound::Recipe MusicScore::Prepare(const Json& d) {
+Sound::Steps MusicScore::Prepare(const Json& d) {
   if (!d.is_object()) Fail("", std::string("expected an object, found ") + JsonKind::Of(d));
   double tempo = 0, beats = 0, volume = 1;
   bool loop = true;
@@ -196,20 +196,33 @@ Sound::Recipe MusicScore::Prepare(const Json& d) {
       if (!repeat) break;
     }
   }
-  return [notes = std::move(notes), length, loop] {
-    std::vector<float> out;
-    for (size_t i = 0; i < notes.size(); ++i)
-      SoundSynth::AddTone(notes[i], static_cast<uint32_t>(i + 1), 1.0, out);
-    const size_t period = static_cast<size_t>(std::llround(length * Sound::kSampleRate));
-    if (out.size() < period) out.resize(period, 0.0f);
-    if (loop) {
-      // What rings past the end sounds again over the start, as it would on
-      // the next time round.
-      for (size_t i = period; i < out.size(); ++i) out[i % period] += out[i];
-      out.resize(period);
-    }
-    return out;
-  };
+  return
+      [notes = std::move(notes), length, loop, next = size_t{0}](std::vector<float>& out) mutable {
+        // The notes in score order, each added whole: a step ends after the note
+        // that takes it over its share.
+        for (size_t work = 0; next < notes.size() && work < kStepSamples; ++next) {
+          SoundSynth::AddTone(notes[next], static_cast<uint32_t>(next + 1), 1.0, out);
+          work += static_cast<size_t>(std::llround(notes[next].duration * Sound::kSampleRate));
+        }
+        if (next < notes.size()) return false;
+        const size_t period = static_cast<size_t>(std::llround(length * Sound::kSampleRate));
+        if (out.size() < period) out.resize(period, 0.0f);
+        if (loop) {
+          // What rings past the end sounds again over the start, as it would on
+          // the next time round.
+          for (size_t i = period; i < out.size(); ++i) out[i % period] += out[i];
+          out.resize(period);
+        }
+        return true;
+      };
+}
+
+std::vector<float> MusicScore::Render(const Json& score) {
+  Sound::Steps steps = Prepare(score);
+  std::vector<float> out;
+  while (!steps(out)) {
+  }
+  return out;
 }
 
 }  // namespace platform

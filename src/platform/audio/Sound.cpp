@@ -7,23 +7,42 @@ namespace platform {
 
 Sound::Sound(std::string name, Recipe recipe)
     : name_(std::move(name)), pending_(std::make_unique<Pending>()) {
-  pending_->recipe = std::move(recipe);
+  pending_->steps = [r = std::move(recipe)](std::vector<float>& out) {
+    out = r();
+    return true;
+  };
 }
 
 Sound::Sound(std::string name, Voicing voicing)
     : name_(std::move(name)), pending_(std::make_unique<Pending>()) {
   pending_->voicing = std::move(voicing);
-  pending_->recipe = [v = pending_->voicing] { return v(1.0, 0); };
+  pending_->steps = [v = pending_->voicing](std::vector<float>& out) {
+    out = v(1.0, 0);
+    return true;
+  };
   family_ = pending_.get();
 }
 
+Sound::Sound(std::string name, Steps steps)
+    : name_(std::move(name)), pending_(std::make_unique<Pending>()) {
+  pending_->steps = std::move(steps);
+}
+
+bool Sound::MakeStep() const {
+  if (!pending_ || pending_->made.load(std::memory_order_acquire)) return true;
+  std::lock_guard lock(pending_->makeMutex);
+  if (pending_->made.load(std::memory_order_relaxed)) return true;
+  if (!pending_->steps(pending_->building)) return false;
+  samples_ = std::move(pending_->building);
+  pending_->building = {};
+  pending_->steps = nullptr;
+  pending_->made.store(true, std::memory_order_release);
+  return true;
+}
+
 const std::vector<float>& Sound::Samples() const {
-  if (pending_ && !pending_->made.load(std::memory_order_acquire))
-    std::call_once(pending_->once, [this] {
-      samples_ = pending_->recipe();
-      pending_->recipe = nullptr;
-      pending_->made.store(true, std::memory_order_release);
-    });
+  while (!MakeStep()) {
+  }
   return samples_;
 }
 

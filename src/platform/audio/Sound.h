@@ -2,7 +2,9 @@
 // made once and never change, so the audio thread reads them without locks.
 // A sound may be made from a recipe that runs the first time its samples are
 // asked for (a game thread's play, before the mixer sees it), so sounds that
-// never play cost nothing to make.
+// never play cost nothing to make. A long one (a music score) is made in
+// steps, each a small share of the work, so that it can be made a few steps a
+// frame or on another thread (SoundMaker) while the game goes on.
 //
 // A sound made from a voicing can also be had at another pitch, made at that
 // pitch (so it keeps its length), and in other takes (its noise drawn
@@ -29,16 +31,24 @@ class Sound {
   static constexpr size_t kMaxVoicings = 512;
   using Recipe = std::function<std::vector<float>()>;
   using Voicing = std::function<std::vector<float>(double ratio, uint32_t take)>;
+  // One step of making: adds its share of the work to out (the same vector
+  // every call) and says whether out is now the whole sound.
+  using Steps = std::function<bool(std::vector<float>& out)>;
 
   Sound() = default;
   Sound(std::string name, std::vector<float> samples)
       : name_(std::move(name)), samples_(std::move(samples)) {}
   Sound(std::string name, Recipe recipe);
   Sound(std::string name, Voicing voicing);
+  Sound(std::string name, Steps steps);
 
   const std::string& Name() const { return name_; }
-  // Made on the first call (any thread; one makes it, the others wait).
+  // Made on the first call (any thread; one makes it, the others wait), or
+  // the rest of it when it is part made.
   const std::vector<float>& Samples() const;
+  // One step of making it (any thread; a step under way elsewhere is waited
+  // for, never repeated); true once it is made.
+  bool MakeStep() const;
   size_t Length() const { return Samples().size(); }
   double Seconds() const { return static_cast<double>(Length()) / kSampleRate; }
   // The largest absolute sample.
@@ -54,8 +64,9 @@ class Sound {
 
  private:
   struct Pending {
-    std::once_flag once;
-    Recipe recipe;
+    std::mutex makeMutex;
+    Steps steps;
+    std::vector<float> building;  // the samples so far
     std::atomic<bool> made{false};
     Voicing voicing;
     std::mutex voicingsMutex;

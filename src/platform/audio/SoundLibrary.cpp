@@ -86,7 +86,7 @@ const Sound& GetFrom(const std::filesystem::path& contentDir, const std::string&
 SoundSynth::Voicing MakeSound(const nlohmann::json& j) {
   return SoundSynth::Prepare(j);
 }
-Sound::Recipe MakeMusic(const nlohmann::json& j) {
+Sound::Steps MakeMusic(const nlohmann::json& j) {
   return MusicScore::Prepare(j);
 }
 

@@ -214,6 +214,65 @@ TEST_F(MixerTest, ANewPieceCrossesOverTheOldAndNoneFadesTheMusicOut) {
   EXPECT_EQ(mixer.ActiveVoices(), 0u);
 }
 
+// A piece made in the given number of steps (the test takes them): a rising
+// line from 0.3, to see where it starts.
+Sound Later(int steps) {
+  return Sound("later", Sound::Steps([steps](std::vector<float>& out) mutable {
+                 if (--steps > 0) return false;
+                 out.resize(4800);
+                 for (size_t i = 0; i < out.size(); ++i)
+                   out[i] = 0.3f + 1e-5f * static_cast<float>(i);
+                 return true;
+               }));
+}
+
+TEST_F(MixerTest, MusicNotMadeYetWaitsForItWithoutMakingItThenStartsOnItsFirstSample) {
+  // From silence: silent until made, then at once from its start.
+  Sound later = Later(3);
+  mixer.SetMusic(&later);
+  EXPECT_EQ(Render(100)[50], 0.0f);
+  EXPECT_FALSE(later.Made()) << "the mixer made the piece";
+  while (!later.MakeStep()) {
+  }
+  std::vector<float> now = Render(10);
+  EXPECT_FLOAT_EQ(now[0], 0.3f);
+  EXPECT_FLOAT_EQ(now[5], 0.3f + 5e-5f);
+
+  // Over a piece playing: that one plays on, then gives way as usual.
+  Mixer other;
+  Sound old = Flat(48000, 0.2f), next = Later(2);
+  other.SetMusic(&old);
+  other.SetMusic(&next);
+  std::vector<float> out(Mixer::kMusicFadeSamples + 10);
+  other.Render(out.data(), 1000);
+  EXPECT_FLOAT_EQ(out[999], 0.2f);
+  while (!next.MakeStep()) {
+  }
+  other.Render(out.data(), out.size());
+  EXPECT_NEAR(out[Mixer::kMusicFadeSamples / 2], 0.2f * 0.5f + 0.3f * 0.5f, 0.02f);
+  EXPECT_NEAR(out.back(), 0.3f + 1e-5f * ((Mixer::kMusicFadeSamples + 9) % 4800), 1e-4f);
+
+  // A newer ask wins over a piece still waiting.
+  Mixer third;
+  Sound slow = Later(2);
+  third.SetMusic(&slow);
+  third.SetMusic(&old);
+  third.Render(out.data(), 10);
+  while (!slow.MakeStep()) {
+  }
+  third.Render(out.data(), 10);
+  EXPECT_FLOAT_EQ(out[5], 0.2f);
+  Sound slower = Later(2);
+  third.SetMusic(&slower);
+  third.Render(out.data(), 10);
+  third.SetMusic(nullptr);
+  third.Render(out.data(), 10);
+  while (!slower.MakeStep()) {
+  }
+  third.Render(out.data(), Mixer::kMusicFadeSamples + 10);
+  EXPECT_EQ(out.back(), 0.0f) << "the waiting piece started after the music was stopped";
+}
+
 TEST_F(MixerTest, AFullQueueRefusesAndCountsWhatItDrops) {
   Sound s = Flat(10);
   for (size_t i = 0; i < Mixer::kQueue; ++i) ASSERT_NE(mixer.Play({&s}), 0u);
