@@ -242,6 +242,11 @@ struct ComponentTypeInfo {
   std::function<std::unique_ptr<Component>()> create;
   uint32_t callbackMask = 0;
   std::map<std::string, std::function<void(Component*, const Json&, LoadContext&)>> fields;
+  // For each field that sets one member (not a Custom one): takes the member's
+  // value from a component of this type, and gives what sets it on another.
+  // Copies of a prefab are stamped so, without reading its values again.
+  using Setter = std::function<void(Component*)>;
+  std::map<std::string, std::function<Setter(const Component*)>> captures;
   // The type's static fields back to their first values (a static ResetStatics()).
   void (*resetStatics)() = nullptr;
 };
@@ -256,6 +261,11 @@ class ComponentType {
     info_.fields[name] = [member](Component* c, const Json& j, LoadContext& ctx) {
       ReadField(j, static_cast<T*>(c)->*member, ctx);
     };
+    info_.captures[name] = [member](const Component* from) -> ComponentTypeInfo::Setter {
+      return [member, value = static_cast<const T*>(from)->*member](Component* c) {
+        static_cast<T*>(c)->*member = value;
+      };
+    };
     return *this;
   }
   // A field set through code (for values that are not plain members).
@@ -264,6 +274,7 @@ class ComponentType {
     info_.fields[name] = [fn](Component* c, const Json& j, LoadContext& ctx) {
       fn(*static_cast<T*>(c), j, ctx);
     };
+    info_.captures.erase(name);  // what it sets is its own affair: read every time
     return *this;
   }
 
@@ -283,6 +294,7 @@ class ComponentRegistry {
     info.create = [] { return std::make_unique<T>(); };
     info.callbackMask = CallbackMaskOf<T>();
     info.fields.clear();
+    info.captures.clear();
     info.resetStatics = nullptr;
     if constexpr (requires { T::ResetStatics(); }) info.resetStatics = &T::ResetStatics;
     byType_[info.type] = name;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "platform/core/Layers.h"
 #include "platform/core/Runtime.h"
@@ -42,6 +43,18 @@ constexpr size_t kMaxNodes = 200000;
 // Colliders whose nodes stand within one cell of a unit: the game's densest
 // places hold a few (a cube's pair, a wall's rows, a corner and its zone).
 constexpr int kMaxCollidersInACell = 64;
+// Content knows colliders by their registered name only (the layers keep the
+// physics out of reach here).
+constexpr const char* kColliderType = "BoxCollider";
+
+using Cell = std::array<int64_t, 3>;
+struct CellHash {
+  size_t operator()(const Cell& c) const {
+    uint64_t h = 0;
+    for (int64_t v : c) h = (h ^ static_cast<uint64_t>(v)) * 0x100000001b3ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
 
 bool IsListKey(const std::string& key) {
   return key == "components" || key == "children";
@@ -152,23 +165,21 @@ class Loader : public LoadContext {
   }
   // Colliders are counted by place as they are built: a file that piles many
   // in one place (includes repeating a cube) would have the physics test
-  // every pair of them every step. Content knows them by their registered
-  // name only (the layers keep the physics out of reach here).
+  // every pair of them every step.
   void CountColliders(Node* n) {
-    static constexpr const char* kCollider = "BoxCollider";
-    bool has = false;
     for (const auto& c : n->Components())
-      if (ComponentRegistry::Instance().NameOf(c.get()) == kCollider) {
-        has = true;
-        break;
+      if (ComponentRegistry::Instance().NameOf(c.get()) == kColliderType) {
+        CountColliderAt(n);
+        return;
       }
-    if (!has) return;
+  }
+  void CountColliderAt(Node* n) {
     const Vec3 p = n->Position();
     // Cells of one unit, the size of the game's largest cubes; far places share the edge cell.
     auto cell = [](float v) {
       return static_cast<int64_t>(std::floor(std::clamp(v, -1e9f, 1e9f)));
     };
-    const std::array<int64_t, 3> key{cell(p.x), cell(p.y), cell(p.z)};
+    const Cell key{cell(p.x), cell(p.y), cell(p.z)};
     if (++collidersAt_[key] > kMaxCollidersInACell)
       Fail("more than " + std::to_string(kMaxCollidersInACell) + " colliders within one unit of (" +
            std::to_string(key[0]) + ", " + std::to_string(key[1]) + ", " + std::to_string(key[2]) +
@@ -203,7 +214,10 @@ class Loader : public LoadContext {
  private:
   // An included file's node found plain when first built (no children, no
   // generator, nothing left to resolve): its later uses are stamped from it
-  // without reading the description again.
+  // without reading the description again. The first stamped copy reads the
+  // fields and keeps each member's value as its reading left it, before the
+  // component is attached (and perhaps woken); the copies after it take those
+  // values, and read only the fields that are set through code.
   struct Stamp {
     bool plain = false;
     std::string name = "Node";
@@ -218,14 +232,18 @@ class Loader : public LoadContext {
         const std::string* key;
         const std::function<void(Component*, const Json&, LoadContext&)>* read;
         const Json* value;
+        const std::function<ComponentTypeInfo::Setter(const Component*)>* capture;  // or null
+        ComponentTypeInfo::Setter set;  // the value of the first stamped reading
       };
       std::vector<Field> fields;
     };
     std::vector<Part> parts;
+    bool collider = false;
+    bool captured = false;  // the fields' setters hold their values
   };
   static bool StampableOwn(const Json& own);
   static Stamp MakeStamp(const Json& base);
-  Node* BuildFromStamp(const Stamp& st, const std::string* name, const Vec3* position,
+  Node* BuildFromStamp(Stamp& st, const std::string* name, const Vec3* position,
                        const Vec3* rotation, const std::string& include, Node* parent);
 
  public:
@@ -267,7 +285,7 @@ class Loader : public LoadContext {
   std::map<const Json*, Stamp> stamps_;   // by the expanded include in includes_
   Node* current_ = nullptr;
   size_t nodes_ = 0;
-  std::map<std::array<int64_t, 3>, int> collidersAt_;
+  std::unordered_map<Cell, int, CellHash> collidersAt_;
   std::unique_ptr<Scene> aside_;  // before probe_: outlives it
   std::unique_ptr<Loader> probe_;
 };
@@ -486,9 +504,16 @@ Loader::Stamp Loader::MakeStamp(const Json& base) {
           } else {
             auto read = part.info->fields.find(f.key());
             if (read == part.info->fields.end()) return st;
-            part.fields.push_back({&f.key(), &read->second, &*f});
+            auto capture = part.info->captures.find(f.key());
+            part.fields.push_back(
+                {&f.key(),
+                 &read->second,
+                 &*f,
+                 capture == part.info->captures.end() ? nullptr : &capture->second,
+                 {}});
           }
         }
+        st.collider = st.collider || part.info->name == kColliderType;
         st.parts.push_back(std::move(part));
       }
     } else {
@@ -501,9 +526,10 @@ Loader::Stamp Loader::MakeStamp(const Json& base) {
 
 // The same steps as BuildNodeSlow for a stamp; the description was read once
 // already, so only the use's own name and placement are new.
-Node* Loader::BuildFromStamp(const Stamp& st, const std::string* name, const Vec3* position,
+Node* Loader::BuildFromStamp(Stamp& st, const std::string* name, const Vec3* position,
                              const Vec3* rotation, const std::string& include, Node* parent) {
   CountNode();
+  const size_t deferred = deferred_.size();
   Node* n = scene_.CreateNode(name ? *name : st.name, parent);
   n->ReserveComponents(st.parts.size());
   Node* outer = current_;
@@ -528,14 +554,19 @@ Node* Loader::BuildFromStamp(const Stamp& st, const std::string* name, const Vec
     }
   }
   for (size_t i = 0; i < st.parts.size(); ++i) {
-    const Stamp::Part& part = st.parts[i];
+    Stamp::Part& part = st.parts[i];
     std::unique_ptr<Component> comp = part.info->create();
     Component* raw = comp.get();
     raw->SetNode(n);
     if (part.enabled >= 0) raw->SetEnabled(part.enabled == 1);
-    for (const Stamp::Part::Field& f : part.fields) {
+    for (Stamp::Part::Field& f : part.fields) {
+      if (st.captured && f.set) {
+        f.set(raw);
+        continue;
+      }
       try {
         (*f.read)(raw, *f.value, *this);
+        if (!st.captured && f.capture) f.set = (*f.capture)(raw);
       } catch (const FieldError& e) {
         // The place as the usual way names it.
         places_.back() += "(" + QuotedText::Escaped(n->Name()) + ")";
@@ -547,7 +578,9 @@ Node* Loader::BuildFromStamp(const Stamp& st, const std::string* name, const Vec
     }
     n->AttachComponent(std::move(comp), part.info->callbackMask);
   }
-  CountColliders(n);
+  if (st.collider) CountColliderAt(n);
+  // A reading that left something to resolve later is no value to copy.
+  st.captured = st.captured || deferred_.size() == deferred;
   current_ = outer;
   return n;
 }

@@ -459,4 +459,67 @@ TEST(SceneFileDeferredTest, ABadGeneratorEntryOnAnInactiveNodeStillFailsTheLoad)
   }
 }
 
+// Copies of one prefab laid by a generator are stamped from the values of the
+// first copy's reading: taken before that copy is woken (its Awake changes
+// them), and each as its own field left it (a field set through code builds on
+// the one before it), so every copy is the file's, woken once.
+struct Ripening : Component {
+  int count = 0;
+  std::vector<int> marks;
+  int woken = 0;
+  void Awake() override {
+    count *= 10;
+    ++woken;
+  }
+  static void Describe(ComponentType<Ripening>& t) {
+    t.Field("count", &Ripening::count)
+        .Custom("plus", [](Ripening& r, const Json& j, LoadContext&) { r.count += j.get<int>(); })
+        .Field("marks", &Ripening::marks);
+  }
+};
+
+TEST(SceneFileDeferredTest, StampedCopiesAreTheFilesWhetherBuiltAtTheLoadOrWhenShown) {
+  stilts::test::ScratchDir dir;
+  std::filesystem::create_directories(dir.Path() / "prefabs");
+  std::ofstream(dir.Path() / "prefabs/ripe.json")
+      << R"({"name": "Ripe", "components": [{"type": "Ripening", "count": 3, "plus": 4,
+                                             "marks": [1, 2]}]})";
+  RuntimeOptions ro;
+  ro.contentDir = dir.Path();
+  Harness h(ro);
+  ComponentRegistry::Instance().Register<Ripening>("Ripening");
+  SceneFile::RegisterGenerator(
+      "TestCopies",
+      [](const Json&, Node* node, LoadContext& ctx) {
+        for (int i = 0; i < 5; ++i) {
+          std::string name = "C";
+          name += std::to_string(i);
+          SceneFile::BuildInclude("prefabs/ripe.json", name, {static_cast<float>(i) * 2, 0, 0},
+                                  node, ctx);
+        }
+      },
+      [](const Json&, LoadContext&) {});
+  Scene& s = h.SceneFromText(R"({"nodes": [
+      {"name": "AtLoad", "generate": {"type": "TestCopies"}},
+      {"name": "WhenShown", "active": false, "generate": {"type": "TestCopies"}}]})");
+  h.Start();
+  s.Find("WhenShown")->SetActive(true);
+  h.Step();
+  for (const char* group : {"AtLoad", "WhenShown"}) {
+    SCOPED_TRACE(group);
+    Node* g = s.Find(group);
+    ASSERT_EQ(g->ChildCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+      auto* r = g->GetChild(i)->GetComponent<Ripening>();
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->count, 70) << "copy " << i << ": (3 + 4) * 10";
+      EXPECT_EQ(r->woken, 1) << i;
+      EXPECT_EQ(r->marks, (std::vector<int>{1, 2})) << i;
+      EXPECT_EQ(g->GetChild(i)->LocalPosition().x, 2.0f * i);
+    }
+    g->GetChild(2)->GetComponent<Ripening>()->marks.push_back(9);
+    EXPECT_EQ(g->GetChild(3)->GetComponent<Ripening>()->marks.size(), 2u) << "each its own";
+  }
+}
+
 }  // namespace
