@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -142,6 +143,14 @@ void PhysicsWorld::Impl::DropLone(ColliderEntry& c) {
 }
 
 void PhysicsWorld::Impl::Configure(BodyEntry& b) {
+  if (!b.body) {
+    // A stand-in carries the flags below of a kinematic body that never moved.
+    if (b.collider && b.collider->own)
+      b.collider->own->setCollisionFlags(
+          btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
+          (b.collider->trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    return;
+  }
   btRigidBody* body = b.body.get();
   btCollisionShape* shape = b.collider ? static_cast<btCollisionShape*>(&*b.collider->shape)
                                        : static_cast<btCollisionShape*>(&empty);
@@ -189,7 +198,46 @@ bool PhysicsWorld::Impl::SettingsChanged(const BodyEntry& b) {
          rb->freezeRotation != b.freezeRotation;
 }
 
+btCollisionObject* PhysicsWorld::Impl::ObjectOf(const BodyEntry& b) {
+  if (b.body) return b.body.get();
+  return b.collider ? b.collider->own.get() : nullptr;
+}
+
+btTransform PhysicsWorld::Impl::WorldOf(const BodyEntry& b) {
+  const btCollisionObject* o = ObjectOf(b);
+  return o ? o->getWorldTransform() : b.motion.target;
+}
+
+void PhysicsWorld::Impl::StandIn(BodyEntry& b) {
+  MakeLone(*b.collider, b.motion.target);
+  Configure(b);
+}
+
+void PhysicsWorld::Impl::MakeRigid(BodyEntry& b) {
+  if (b.body) return;
+  ColliderEntry* c = b.collider;
+  const btTransform at = WorldOf(b);
+  const btTransform target = b.motion.target;
+  if (c) c->own.reset();  // a bound collider's own object is the stand-in
+  btRigidBody::btRigidBodyConstructionInfo info(1, &b.motion, &empty);
+  b.body = std::make_unique<btRigidBody>(info);
+  b.body->setSleepingThresholds(0.2f, 0.2f);
+  Configure(b);
+  Place(b, at);
+  b.motion.target = target;
+}
+
+void PhysicsWorld::Impl::MakeRigidInPlace(BodyEntry& b) {
+  if (b.body) return;
+  btCollisionObject* o = ObjectOf(b);
+  const bool present = o && Present(o);
+  if (present) RemoveObject(o);
+  MakeRigid(b);
+  if (present) Insert(b, false);
+}
+
 void PhysicsWorld::Impl::Insert(BodyEntry& b, bool wake) {
+  MakeRigid(b);
   int group = 0, mask = 0;
   if (b.collider) {
     bool moving = !b.kinematic || b.promoted;
@@ -216,10 +264,35 @@ void PhysicsWorld::Impl::Reinsert(BodyEntry& b) {
   if (b.kinematic) NoteMove(b);
 }
 
+void PhysicsWorld::Impl::ReserveArrival(BodyEntry& b) {
+  arrivalQueue.push_back({nullptr, 0, 0});
+  b.arrivalSlot = arrivalQueue.size();
+  ++arrivals;
+  lastArrival = stepNo;
+}
+
+void PhysicsWorld::Impl::FillArrival(BodyEntry& b) {
+  const size_t slot = std::exchange(b.arrivalSlot, 0);
+  MakeRigid(b);
+  btRigidBody* o = b.body.get();
+  o->setWorldArrayIndex(-1);
+  o->setIslandTag(-1);
+  o->setCompanionId(-1);
+  ++outside;
+  arrivalQueue[slot - 1] = {o, 0, 0};
+  o->setUserIndex3(static_cast<int>(slot));
+  o->forceActivationState(ISLAND_SLEEPING);
+}
+
 void PhysicsWorld::Impl::Extract(BodyEntry& b) {
-  if (!Present(b.body.get())) return;
-  WakeAround(b.body.get());
-  RemoveObject(b.body.get());
+  if (b.arrivalSlot) {
+    b.arrivalSlot = 0;  // the place stays empty, as a removal from the queue leaves it
+    return;
+  }
+  btCollisionObject* o = ObjectOf(b);
+  if (!o || !Present(o)) return;
+  WakeAround(o);
+  RemoveObject(o);
 }
 
 // Puts the body at a placement without a jump in velocity.
@@ -244,25 +317,30 @@ void PhysicsWorld::Impl::WriteBack(BodyEntry& b) {
 void PhysicsWorld::Impl::Bind(BodyEntry& b, ColliderEntry& c, bool nodeAlive) {
   WakeCarried(b);
   Extract(b);
-  btTransform at = b.body->getWorldTransform();
+  btTransform at = WorldOf(b);
   if (c.own) {
     DropLone(c);
   }
   b.collider = &c;
   c.body = &b;
   b.promoted = b.promoted || c.promoted;
-  Configure(b);
-  if (nodeAlive)
-    Place(b, Placement(b.node, c.offset));
-  else
-    Place(b, at);
-  Insert(b);
+  if (nodeAlive) at = Placement(b.node, c.offset);
   if (nodeAlive) b.version = b.node->TransformVersion();
+  if (!b.body && b.kinematic && !b.promoted) {
+    b.motion.target = at;
+    StandIn(b);
+    return;
+  }
+  MakeRigid(b);
+  Configure(b);
+  Place(b, at);
+  Insert(b);
 }
 
 void PhysicsWorld::Impl::Unbind(BodyEntry& b, bool nodeAlive) {
   WakeCarried(b);
   Extract(b);
+  MakeRigid(b);  // a stand-in goes with its collider
   ColliderEntry* c = b.collider;
   btTransform at = b.body->getWorldTransform();
   b.collider = nullptr;
@@ -307,7 +385,10 @@ void PhysicsWorld::Impl::FlushPending() {
                                                            : btTransform::getIdentity());
   pending.clear();
   for (BodyEntry* b : pendingBodies)
-    if (!Present(b->body.get())) Insert(*b);
+    if (b->arrivalSlot)
+      FillArrival(*b);
+    else if (const btCollisionObject* o = ObjectOf(*b); !o || !Present(o))
+      Insert(*b);
   pendingBodies.clear();
   JoinArrivals();
 }
@@ -344,7 +425,8 @@ void PhysicsWorld::Impl::WriteBackMoved() {
 
 Vec3 PhysicsWorld::Velocity(const Rigidbody* rb) const {
   auto* e = static_cast<const BodyEntry*>(rb->HostHandle());
-  return e ? FromBt(e->body->getLinearVelocity()) : rb->pendingVelocity;
+  if (!e) return rb->pendingVelocity;
+  return e->body ? FromBt(e->body->getLinearVelocity()) : Vec3{};
 }
 
 void PhysicsWorld::SetVelocity(Rigidbody* rb, Vec3 v) {
@@ -357,7 +439,8 @@ void PhysicsWorld::SetVelocity(Rigidbody* rb, Vec3 v) {
 
 Vec3 PhysicsWorld::AngularVelocity(const Rigidbody* rb) const {
   auto* e = static_cast<const BodyEntry*>(rb->HostHandle());
-  return e ? FromBt(e->body->getAngularVelocity()) : rb->pendingAngular;
+  if (!e) return rb->pendingAngular;
+  return e->body ? FromBt(e->body->getAngularVelocity()) : Vec3{};
 }
 
 void PhysicsWorld::SetAngularVelocity(Rigidbody* rb, Vec3 w) {
@@ -416,8 +499,10 @@ void PhysicsWorld::JoinBodies(const void* owner, const std::vector<Rigidbody*>& 
   };
   for (Rigidbody* rb : members)
     if (BodyEntry* e = entryOf(rb))
-      if (std::find(set->members.begin(), set->members.end(), e) == set->members.end())
+      if (std::find(set->members.begin(), set->members.end(), e) == set->members.end()) {
+        m.MakeRigidInPlace(*e);
         set->members.push_back(e);
+      }
   for (BodyEntry* x : set->members)
     for (BodyEntry* y : set->members)
       if (x != y) x->body->setIgnoreCollisionCheck(y->body.get(), true);

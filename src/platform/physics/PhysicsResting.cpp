@@ -217,6 +217,7 @@ void PhysicsWorld::Impl::WakeAround(btVector3 mn, btVector3 mx) {
 }
 
 void PhysicsWorld::Impl::WakeAround(const btCollisionObject* o) {
+  if (!running) return;
   btVector3 mn, mx;
   o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
   WakeAround(mn, mx);
@@ -240,9 +241,11 @@ void PhysicsWorld::Impl::NoteMove(BodyEntry& b) {
 
 void PhysicsWorld::Impl::Promote(BodyEntry& b) {
   if (b.promoted) return;
-  bool inWorld = Present(b.body.get());
+  const btCollisionObject* o = ObjectOf(b);
+  bool inWorld = b.arrivalSlot || (o && Present(o));
   if (inWorld) Extract(b);
   b.promoted = true;
+  MakeRigid(b);
   Configure(b);
   if (inWorld) Insert(b);
 }
@@ -371,6 +374,7 @@ void PhysicsWorld::Impl::PushPlacements() {
     if (stale) {
       WakeCarried(b);
       Extract(b);
+      MakeRigid(b);
       BuildShape(*b.collider);
       Configure(b);
       Place(b, Placement(b.node, b.Offset()));

@@ -116,7 +116,7 @@ PhysicsWorld::~PhysicsWorld() {
   m.freeWatches.clear();
   m.dirtyNodes.clear();
   for (auto& b : m.bodies) {
-    m.RemoveObject(b->body.get());
+    if (b->body) m.RemoveObject(b->body.get());
     b->rb->SetHostHandle(nullptr);
     movedBodies.push_back(b->rb);
   }
@@ -260,10 +260,6 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
   be.promoted = m.running;
   m.ReadSettings(be);
   be.motion.Bind(&be, &m.moved);
-  be.motion.target = Impl::Placement(be.node, {});
-  btRigidBody::btRigidBodyConstructionInfo info(1, &be.motion, &m.empty);
-  be.body = std::make_unique<btRigidBody>(info);
-  be.body->setSleepingThresholds(0.2f, 0.2f);
   // The first collider on the node without a body becomes its shape. Colliders
   // of this world on the node are on its watch: with none there, none to look for.
   NodeWatch* watch = m.WatchOfNode(be.node);
@@ -283,8 +279,10 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
       break;
     }
   }
-  m.Configure(be);
-  Impl::Place(be, Impl::Placement(be.node, be.Offset()));
+  // Where the body's btRigidBody is made, now or, for a kinematic one at rest, once it is needed.
+  be.motion.target = Impl::Placement(be.node, be.Offset());
+  const bool standIn = be.kinematic && !be.promoted;
+  if (!standIn) m.MakeRigid(be);
   if (!be.kinematic) {
     be.body->setLinearVelocity(ToBt(rb->pendingVelocity));
     be.body->setAngularVelocity(ToBt(rb->pendingAngular));
@@ -306,7 +304,17 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
         return;
       }
     }
-  m.Insert(be);
+  // A kinematic body at rest still without a collider waits for the flush: one
+  // attached to its node meanwhile (a stamped cube's comes next) gets it a stand-in.
+  if (standIn && !be.collider) {
+    m.ReserveArrival(be);
+    m.pendingBodies.push_back(&be);
+    return;
+  }
+  if (standIn)
+    m.StandIn(be);
+  else
+    m.Insert(be);
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody* rb, bool /*nodeAlive*/) {
@@ -321,7 +329,7 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb, bool /*nodeAlive*/) {
     rb->pendingVelocity = FromBt(e->body->getLinearVelocity());
     rb->pendingAngular = FromBt(e->body->getAngularVelocity());
   }
-  btTransform at = e->body->getWorldTransform();
+  btTransform at = Impl::WorldOf(*e);
   m.Extract(*e);
   std::erase(m.pendingBodies, e);
   std::erase(m.awakeBodies, e);
@@ -350,8 +358,7 @@ void PhysicsWorld::SetTrigger(Collider* c, bool trigger) {
   auto* e = static_cast<ColliderEntry*>(c->HostHandle());
   if (!e || e->world != this || e->trigger == trigger) return;
   e->trigger = trigger;
-  btCollisionObject* o =
-      e->body ? static_cast<btCollisionObject*>(e->body->body.get()) : e->own.get();
+  btCollisionObject* o = e->body ? Impl::ObjectOf(*e->body) : e->own.get();
   if (o) {
     int group = impl_->Group(o);
     impl_->SetGroup(o, trigger ? (group | kTriggerMark) : (group & ~kTriggerMark));
@@ -361,7 +368,7 @@ void PhysicsWorld::SetTrigger(Collider* c, bool trigger) {
   if (e->body) {
     impl_->WakeCarried(*e->body);
     impl_->Configure(*e->body);
-    e->body->body->activate(true);
+    Impl::ObjectOf(*e->body)->activate(true);
   } else if (e->own) {
     e->own->setCollisionFlags(Impl::LoneFlags(*e));
   }
@@ -377,14 +384,16 @@ void PhysicsWorld::SetKinematic(Rigidbody* rb, bool kinematic) {
   // a shape stays there either way: it keeps its broadphase proxy and its
   // pairs, and only their contacts go, to be found afresh as after a removal.
   // One resting in the broadphase alone, or waiting to join it, goes out and in.
-  const bool inPlace =
-      e->collider && e->promoted && body->getBroadphaseHandle() && body->getWorldArrayIndex() >= 0;
+  const bool inPlace = body && e->collider && e->promoted && body->getBroadphaseHandle() &&
+                       body->getWorldArrayIndex() >= 0;
   if (inPlace) {
     m.WakeAround(body);
     m.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(body->getBroadphaseHandle(),
                                                                 &m.dispatcher);
   } else {
     m.Extract(*e);
+    m.MakeRigid(*e);
+    body = e->body.get();
   }
   e->kinematic = kinematic;
   std::erase(m.simulated, e);

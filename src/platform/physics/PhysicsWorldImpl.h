@@ -150,6 +150,9 @@ struct PhysicsWorld::BodyEntry {
   Rigidbody* rb = nullptr;
   Node* node = nullptr;
   BodyMotion motion;  // held here, so a body is one block less to make
+  // Unset while a kinematic body that never moved rests with its collider's
+  // own object standing in for it (StandIn), or waits for its collider: most
+  // of a long track's cubes never need the 744 bytes of a btRigidBody.
   std::unique_ptr<btRigidBody> body;
   ColliderEntry* collider = nullptr;
   uint64_t version = 0;
@@ -167,6 +170,7 @@ struct PhysicsWorld::BodyEntry {
   bool awake = false;
   bool listed = false;  // to be looked at before the next step
   NodeWatch* watch = nullptr;
+  size_t arrivalSlot = 0;  // place plus one kept in the arrival queue (ReserveArrival)
   // Rest: the node's local placement after the last step, steps it has been
   // still, and while carried asleep by its parent, its group (also Bullet's user
   // index) and what it touched outside the group when it fell asleep.
@@ -383,6 +387,24 @@ struct PhysicsWorld::Impl {
   void Configure(BodyEntry& b);
   void ReadSettings(BodyEntry& b);
   static bool SettingsChanged(const BodyEntry& b);
+  // A kinematic body at rest with its collider: the collider's own object
+  // joins the broadphase as the body would (same flags, group and place).
+  void StandIn(BodyEntry& b);
+  // The body's own btRigidBody, in place of a stand-in that is out of the
+  // broadphase (Extract), placed where the stand-in was; the motion target kept.
+  void MakeRigid(BodyEntry& b);
+  // MakeRigid for a body that stays where it is in the broadphase.
+  void MakeRigidInPlace(BodyEntry& b);
+  // What stands for the body in Bullet: its btRigidBody, its stand-in, or nothing yet.
+  static btCollisionObject* ObjectOf(const BodyEntry& b);
+  static btTransform WorldOf(const BodyEntry& b);
+  // A kinematic body at rest still without its collider keeps its place in the
+  // arrival queue, where a shapeless body would join, without a btRigidBody:
+  // the collider, when it comes, takes the body to the end of the queue (as a
+  // removal and insertion would), else the flush fills the place (FillArrival).
+  // The queue's order is the order proxies join the tree in, which pairs follow.
+  void ReserveArrival(BodyEntry& b);
+  void FillArrival(BodyEntry& b);
   void Insert(BodyEntry& b, bool wake = true);
   // What Insert does for a body that never left the world: its box and activation.
   void Reinsert(BodyEntry& b);

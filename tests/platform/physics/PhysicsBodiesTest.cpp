@@ -1,9 +1,11 @@
 // Rigid bodies on Bullet: falling, resting, node sync, impulses, kinematic switching.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -485,3 +487,147 @@ TEST_F(PhysicsBodiesTest, MovesThatTakeABoxOutOfReachAreRefusedWhereverTheyGoBad
 }
 
 }  // namespace
+
+// A kinematic cube at rest since the load, however its body and collider came
+// (the collider first, the body first, or one by one as a started scene
+// attaches a stamped cube's), acts as its body through each change: rays and
+// falling cubes meet it where its node is, it falls once simulated, and what is
+// left of it after a part goes stays where it was.
+TEST(PhysicsRestingBodyTest, AKinematicCubeAtRestSinceTheLoadActsAsItsBodyThroughEachChange) {
+  enum class Order { ColliderFirst, BodyFirst, OneByOneOnceStarted };
+  struct Case {
+    const char* what;
+    bool trigger;
+    std::function<void(Node&)> change;
+    float rayX;           // a ray straight down at this x meets ...
+    const char* rayHits;  // ... this node first (nullptr: not checked)
+    Vec3 heldAt;          // the cube's node after the change (y -100: fell through the floor)
+    float probeY;         // a cube dropped at x 0 from height 4 ends here
+    bool probeEnters;     // and is reported entering the held cube
+  };
+  auto body = [](Node& n) { return n.GetComponent<Rigidbody>(); };
+  const Case cases[] = {
+      {"left alone", false, [](Node&) {}, 0, "Held", {0, 2, 0}, 2.5f, false},
+      {"moved by code",
+       false,
+       [](Node& n) {
+         n.SetPosition({3, 2, 0});
+       },
+       3,
+       "Held",
+       {3, 2, 0},
+       0,
+       false},
+      {"simulated",
+       false,
+       [&](Node& n) { body(n)->SetIsKinematic(false); },
+       0,
+       "Held",
+       {0, 0, 0},
+       0.5f,
+       false},
+      {"moved by MovePosition",
+       false,
+       [&](Node& n) {
+         body(n)->MovePosition({-3, 2, 0});
+       },
+       -3,
+       "Held",
+       {-3, 2, 0},
+       0,
+       false},
+      {"body disabled",
+       false,
+       [&](Node& n) { body(n)->SetEnabled(false); },
+       0,
+       "Held",
+       {0, 2, 0},
+       2.5f,
+       false},
+      {"collider disabled, then simulated",
+       false,
+       [&](Node& n) {
+         n.GetComponent<BoxCollider>()->SetEnabled(false);
+         body(n)->SetIsKinematic(false);
+       },
+       0,
+       "Floor",
+       {0, -100, 0},
+       0,
+       false},
+      {"a trigger left alone", true, [](Node&) {}, 0, nullptr, {0, 2, 0}, 0, true},
+      {"a trigger made solid",
+       true,
+       [](Node& n) { n.GetComponent<BoxCollider>()->SetIsTrigger(false); },
+       0,
+       "Held",
+       {0, 2, 0},
+       2.5f,
+       false},
+  };
+  for (Order order : {Order::ColliderFirst, Order::BodyFirst, Order::OneByOneOnceStarted})
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + ", built " +
+                               (order == Order::ColliderFirst ? "collider first"
+                                : order == Order::BodyFirst   ? "body first"
+                                                              : "one by one");
+      PhysicsTestScene s;
+      s.Floor(0);
+      if (order == Order::OneByOneOnceStarted) s.h.Start();
+      Node* held = s.scene.CreateNode("Held");
+      held->SetPosition({0, 2, 0});
+      // Made whole before it is attached: a started scene enables it at once.
+      auto addBox = [](Node* n, bool trigger) {
+        auto col = std::make_unique<BoxCollider>();
+        col->size = {0.5f, 0.5f, 0.5f};
+        col->center = {0, 0.25f, 0};
+        col->isTrigger = trigger;
+        n->AttachComponent(std::move(col), CallbackMaskOf<BoxCollider>());
+      };
+      auto addCollider = [&] { addBox(held, c.trigger); };
+      if (order == Order::ColliderFirst) addCollider();
+      held->AddComponent<Rigidbody>()->SetIsKinematic(true);
+      if (order != Order::ColliderFirst) addCollider();
+      auto* log = held->AddComponent<stilts::test::TriggerLog>();
+      if (order != Order::OneByOneOnceStarted) s.h.Start();
+      s.h.Step(3);
+      c.change(*held);
+      s.h.StepSeconds(2);
+      if (c.heldAt.y < -50) {
+        EXPECT_LT(held->Position().y, -5) << what;
+      } else {
+        EXPECT_NEAR(Vec3::Distance(held->Position(), c.heldAt), 0, 0.02f) << what;
+      }
+      RaycastHit hit;
+      if (c.rayHits) {
+        ASSERT_TRUE(Physics::Raycast({c.rayX, 10, 0}, {0, -1, 0}, hit)) << what;
+        EXPECT_EQ(hit.node->Name(), c.rayHits) << what;
+      }
+      Node* probe = s.scene.CreateNode("Probe");
+      probe->SetPosition({0, 4, 0});
+      addBox(probe, false);
+      probe->AddComponent<Rigidbody>();
+      s.h.StepSeconds(2);
+      EXPECT_NEAR(probe->Position().y, c.probeY, 0.03f) << what;
+      const bool entered =
+          std::find(log->entered.begin(), log->entered.end(), "Probe") != log->entered.end();
+      EXPECT_EQ(entered, c.probeEnters) << what;
+    }
+
+  // A kinematic body with no collider at all joins shapeless at the first
+  // step, and falls once simulated.
+  PhysicsTestScene s;
+  s.Floor(0);
+  Node* bare = s.scene.CreateNode("Bare");
+  bare->SetPosition({0, 2, 0});
+  bare->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  s.h.Start();
+  s.h.Step(3);
+  EXPECT_EQ(bare->Position(), (Vec3{0, 2, 0}));
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.node->Name(), "Floor");
+  bare->GetComponent<Rigidbody>()->SetIsKinematic(false);
+  s.h.StepSeconds(0.5f);
+  EXPECT_LT(bare->Position().y, 1);
+}
