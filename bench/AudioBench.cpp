@@ -3,11 +3,17 @@
 // below real time and make no heap allocation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "CountingAllocator.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/MusicScore.h"
 #include "platform/audio/Sound.h"
 
 namespace {
@@ -55,5 +61,49 @@ void BM_MixerFrameOfSounds(benchmark::State& state) {
                                    static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MixerFrameOfSounds);
+
+nlohmann::json ShippedScore(const std::string& name) {
+  std::string dir = STILTS_CONTENT_DIR;
+  if (const char* env = std::getenv("STILTS_CONTENT_DIR"); env && *env) dir = env;
+  std::ifstream in(dir + "/music/" + name + ".json");
+  return nlohmann::json::parse(in);
+}
+
+// A shipped score made whole (what a frame paid when the scene load made the
+// music), against its longest single step (what a frame pays where the
+// score is made a step at a time; with a thread for it, a frame pays nothing).
+void BM_MusicScore(benchmark::State& state, const std::string& name) {
+  const nlohmann::json score = ShippedScore(name);
+  double longest = 0, whole = 0;
+  size_t steps = 0;
+  for (auto _ : state) {
+    platform::Sound::Steps make = platform::MusicScore::Prepare(score);
+    std::vector<float> out;
+    steps = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (bool done = false; !done;) {
+      const auto t0 = std::chrono::steady_clock::now();
+      done = make(out);
+      ++steps;
+      longest = std::max(
+          longest,
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    whole +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(out.data());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["whole_ms"] = whole / n;
+  state.counters["longest_step_ms"] = longest;
+  state.counters["steps"] = static_cast<double>(steps);
+  state.counters["step_per_whole"] = longest / (whole / n);
+}
+BENCHMARK_CAPTURE(BM_MusicScore, start, std::string("start"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MusicScore, play, std::string("play"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MusicScore, win_sting, std::string("win-sting"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MusicScore, loss_sting, std::string("loss-sting"))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -196,25 +197,37 @@ Sound::Steps MusicScore::Prepare(const Json& d) {
       if (!repeat) break;
     }
   }
-  return
-      [notes = std::move(notes), length, loop, next = size_t{0}](std::vector<float>& out) mutable {
-        // The notes in score order, each added whole: a step ends after the note
-        // that takes it over its share.
-        for (size_t work = 0; next < notes.size() && work < kStepSamples; ++next) {
-          SoundSynth::AddTone(notes[next], static_cast<uint32_t>(next + 1), 1.0, out);
-          work += static_cast<size_t>(std::llround(notes[next].duration * Sound::kSampleRate));
-        }
-        if (next < notes.size()) return false;
-        const size_t period = static_cast<size_t>(std::llround(length * Sound::kSampleRate));
-        if (out.size() < period) out.resize(period, 0.0f);
-        if (loop) {
-          // What rings past the end sounds again over the start, as it would on
-          // the next time round.
-          for (size_t i = period; i < out.size(); ++i) out[i % period] += out[i];
-          out.resize(period);
-        }
-        return true;
-      };
+  // The notes in score order, a share of one at a time.
+  struct Making {
+    std::vector<Tone> notes;
+    double length;
+    bool loop;
+    size_t next = 0;
+    std::unique_ptr<SoundSynth::ToneWriter> writer;  // of notes[next], once begun
+  };
+  auto m = std::make_shared<Making>(Making{std::move(notes), length, loop, 0, nullptr});
+  return [m](std::vector<float>& out) {
+    for (size_t work = 0; work < kStepWork && m->next < m->notes.size();) {
+      if (!m->writer)
+        m->writer = std::make_unique<SoundSynth::ToneWriter>(
+            m->notes[m->next], static_cast<uint32_t>(m->next + 1), 1.0, out);
+      work += m->writer->Add(kStepWork - work);
+      if (m->writer->Done()) {
+        m->writer.reset();
+        ++m->next;
+      }
+    }
+    if (m->next < m->notes.size()) return false;
+    const size_t period = static_cast<size_t>(std::llround(m->length * Sound::kSampleRate));
+    if (out.size() < period) out.resize(period, 0.0f);
+    if (m->loop) {
+      // What rings past the end sounds again over the start, as it would on
+      // the next time round.
+      for (size_t i = period; i < out.size(); ++i) out[i % period] += out[i];
+      out.resize(period);
+    }
+    return true;
+  };
 }
 
 std::vector<float> MusicScore::Render(const Json& score) {

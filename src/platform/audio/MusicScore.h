@@ -30,13 +30,13 @@ class MusicScore {
   static constexpr size_t kMaxNotes = 4096;
   static constexpr size_t kMaxParts = 32;
 
-  // Tone samples (a note's length times its notes) one step of making adds
-  // at most, past its first note: a few milliseconds of work.
-  static constexpr size_t kStepSamples = 96000;
+  // Work (SoundSynth::ToneWriter's measure) one step of making does at most:
+  // a millisecond or two here, for a frame that makes it a step at a time.
+  static constexpr size_t kStepWork = 400000;
 
   // Checks the score now (errors name the place: "parts[1].notes: \"H2\" is
-  // not a note") and returns what renders it later, in steps of a few notes;
-  // the samples are the same however the steps are spread.
+  // not a note") and returns what renders it later, in small steps; the
+  // samples are the same however the steps are spread.
   static Sound::Steps Prepare(const nlohmann::json& score);
   static std::vector<float> Render(const nlohmann::json& score);
 };

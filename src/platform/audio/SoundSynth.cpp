@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <string>
 
@@ -141,9 +142,120 @@ class Harmonics {
   double scale_ = 1;
   double freq_ = -1;
   std::vector<double> weights_;
+
+ public:
+  size_t Count() const { return weights_.size(); }
 };
 
 }  // namespace
+
+// Everything a tone carries from one sample to the next.
+struct SoundSynth::ToneWriter::State {
+  State(const Tone& tone, uint32_t seed, double ratio, std::vector<float>& o)
+      : t(tone),
+        out(o),
+        first(static_cast<size_t>(std::llround(t.at * kRate))),
+        count(static_cast<size_t>(std::llround(t.duration * kRate))),
+        noise(seed),
+        lowpassGain(t.lowpass > 0 ? 1 - std::exp(-2 * std::numbers::pi * t.lowpass / kRate) : 1),
+        highpassKeep(t.highpass > 0 ? std::exp(-2 * std::numbers::pi * t.highpass / kRate) : 0),
+        // Harmonics far above a low-pass are inaudible under it; not summing them
+        // keeps a low bass note cheap.
+        top(t.lowpass > 0 ? std::min(kTopHz, 5 * t.lowpass) : kTopHz),
+        harmonics(t.wave, top),
+        from(t.from * ratio),
+        to(t.to * ratio),
+        // A steady pitch turns its phase by a fixed rotation; a sweep takes the
+        // sine and cosine of its phase each sample.
+        steady(from == to),
+        turn(2 * std::numbers::pi * from / kRate),
+        turnCos(std::cos(turn)),
+        turnSin(std::sin(turn)) {
+    if (out.size() < first + count) out.resize(first + count, 0.0f);
+  }
+
+  static constexpr double kRate = Sound::kSampleRate;
+  const Tone t;
+  std::vector<float>& out;
+  const size_t first, count;
+  Noise noise;
+  const double lowpassGain, highpassKeep, top;
+  Harmonics harmonics;
+  const double from, to;
+  const bool steady;
+  const double turn, turnCos, turnSin;
+  double phase = 0, filtered = 0, lastIn = 0, high = 0;
+  double cosine = 1, sine = 0;
+  size_t i = 0;
+};
+
+SoundSynth::ToneWriter::ToneWriter(const Tone& t, uint32_t seed, double ratio,
+                                   std::vector<float>& out)
+    : s_(std::make_unique<State>(t, seed, ratio, out)) {}
+
+SoundSynth::ToneWriter::~ToneWriter() = default;
+
+bool SoundSynth::ToneWriter::Done() const {
+  return s_->i >= s_->count;
+}
+
+size_t SoundSynth::ToneWriter::Add(size_t work) {
+  State& st = *s_;
+  const Tone& t = st.t;
+  constexpr double rate = State::kRate;
+  const double from = st.from, to = st.to, top = st.top;
+  const size_t count = st.count;
+  size_t used = 0;
+  for (; st.i < count && used < work; ++st.i) {
+    const size_t i = st.i;
+    const double u = static_cast<double>(i) / static_cast<double>(count);
+    const double freq = from == to      ? from
+                        : t.exponential ? from * std::pow(to / from, u)
+                                        : from + (to - from) * u;
+    double wave = 0;
+    switch (t.wave) {
+      case Wave::Sine:
+        wave = freq < top ? std::sin(2 * std::numbers::pi * st.phase) : 0;
+        break;
+      case Wave::Square:
+      case Wave::Triangle:
+      case Wave::Saw:
+        if (!st.steady) {
+          st.cosine = std::cos(2 * std::numbers::pi * st.phase);
+          st.sine = std::sin(2 * std::numbers::pi * st.phase);
+        }
+        wave = st.harmonics.At(st.cosine, st.sine, freq);
+        used += st.harmonics.Count();
+        break;
+      case Wave::Noise:
+        break;
+    }
+    used += kSampleWork;
+    st.phase += freq / rate;
+    st.phase -= std::floor(st.phase);
+    if (st.steady) {
+      const double c = st.cosine * st.turnCos - st.sine * st.turnSin;
+      st.sine = st.cosine * st.turnSin + st.sine * st.turnCos;
+      st.cosine = c;
+      // Held to the unit circle, so rounding never grows or shrinks the wave.
+      if ((i & 1023) == 1023) {
+        st.cosine = std::cos(2 * std::numbers::pi * st.phase);
+        st.sine = std::sin(2 * std::numbers::pi * st.phase);
+      }
+    }
+    double s = t.noise > 0 ? (1 - t.noise) * wave + t.noise * st.noise.Next() : wave;
+    st.filtered += st.lowpassGain * (s - st.filtered);
+    double y = st.filtered;
+    if (t.highpass > 0) {
+      st.high = st.highpassKeep * (st.high + st.filtered - st.lastIn);
+      st.lastIn = st.filtered;
+      y = st.high;
+    }
+    st.out[st.first + i] +=
+        static_cast<float>(y * Envelope(t, static_cast<double>(i) / rate) * t.volume);
+  }
+  return used;
+}
 
 double SoundSynth::Number(const Json& j, const std::string& place, double lo, double hi) {
   if (!j.is_number()) Fail(place, std::string("expected a number, found ") + JsonKind::Of(j));
@@ -218,71 +330,7 @@ Tone SoundSynth::ReadTone(const Json& j, const std::string& place, bool timed) {
 }
 
 void SoundSynth::AddTone(const Tone& t, uint32_t seed, double ratio, std::vector<float>& out) {
-  constexpr double rate = Sound::kSampleRate;
-  const size_t first = static_cast<size_t>(std::llround(t.at * rate));
-  const size_t count = static_cast<size_t>(std::llround(t.duration * rate));
-  if (out.size() < first + count) out.resize(first + count, 0.0f);
-  Noise noise(seed);
-  const double lowpassGain =
-      t.lowpass > 0 ? 1 - std::exp(-2 * std::numbers::pi * t.lowpass / rate) : 1;
-  const double highpassKeep =
-      t.highpass > 0 ? std::exp(-2 * std::numbers::pi * t.highpass / rate) : 0;
-  // Harmonics far above a low-pass are inaudible under it; not summing them
-  // keeps a low bass note cheap.
-  const double top = t.lowpass > 0 ? std::min(kTopHz, 5 * t.lowpass) : kTopHz;
-  Harmonics harmonics(t.wave, top);
-  const double from = t.from * ratio, to = t.to * ratio;
-  double phase = 0, filtered = 0, lastIn = 0, high = 0;
-  // A steady pitch turns its phase by a fixed rotation; a sweep takes the
-  // sine and cosine of its phase each sample.
-  const bool steady = from == to;
-  const double turn = 2 * std::numbers::pi * from / rate;
-  const double turnCos = std::cos(turn), turnSin = std::sin(turn);
-  double cosine = 1, sine = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const double u = static_cast<double>(i) / static_cast<double>(count);
-    const double freq = from == to      ? from
-                        : t.exponential ? from * std::pow(to / from, u)
-                                        : from + (to - from) * u;
-    double wave = 0;
-    switch (t.wave) {
-      case Wave::Sine:
-        wave = freq < top ? std::sin(2 * std::numbers::pi * phase) : 0;
-        break;
-      case Wave::Square:
-      case Wave::Triangle:
-      case Wave::Saw:
-        if (!steady) {
-          cosine = std::cos(2 * std::numbers::pi * phase);
-          sine = std::sin(2 * std::numbers::pi * phase);
-        }
-        wave = harmonics.At(cosine, sine, freq);
-        break;
-      case Wave::Noise:
-        break;
-    }
-    phase += freq / rate;
-    phase -= std::floor(phase);
-    if (steady) {
-      const double c = cosine * turnCos - sine * turnSin;
-      sine = cosine * turnSin + sine * turnCos;
-      cosine = c;
-      // Held to the unit circle, so rounding never grows or shrinks the wave.
-      if ((i & 1023) == 1023) {
-        cosine = std::cos(2 * std::numbers::pi * phase);
-        sine = std::sin(2 * std::numbers::pi * phase);
-      }
-    }
-    double s = t.noise > 0 ? (1 - t.noise) * wave + t.noise * noise.Next() : wave;
-    filtered += lowpassGain * (s - filtered);
-    double y = filtered;
-    if (t.highpass > 0) {
-      high = highpassKeep * (high + filtered - lastIn);
-      lastIn = filtered;
-      y = high;
-    }
-    out[first + i] += static_cast<float>(y * Envelope(t, static_cast<double>(i) / rate) * t.volume);
-  }
+  ToneWriter(t, seed, ratio, out).Add(static_cast<size_t>(-1));
 }
 
 SoundSynth::Voicing SoundSynth::Prepare(const Json& d) {

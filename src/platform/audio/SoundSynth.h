@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -61,6 +62,25 @@ class SoundSynth {
   static Tone ReadTone(const nlohmann::json& j, const std::string& place, bool timed = true);
   // Adds the tone at its "at" into out (grown to fit), frequencies times ratio.
   static void AddTone(const Tone& t, uint32_t seed, double ratio, std::vector<float>& out);
+
+  // The same, a share at a time: the samples come out the same however the
+  // tone is split. Work is counted per sample, plus one per harmonic summed.
+  class ToneWriter {
+   public:
+    static constexpr size_t kSampleWork = 16;
+    // Grows out to fit; out must outlive the writer (it may grow meanwhile).
+    ToneWriter(const Tone& t, uint32_t seed, double ratio, std::vector<float>& out);
+    ~ToneWriter();
+    ToneWriter(const ToneWriter&) = delete;
+    ToneWriter& operator=(const ToneWriter&) = delete;
+    // Adds samples until about work is done or the tone is in; the work done.
+    size_t Add(size_t work);
+    bool Done() const;
+
+   private:
+    struct State;
+    std::unique_ptr<State> s_;
+  };
   // A number in lo..hi, or an error naming the place.
   static double Number(const nlohmann::json& j, const std::string& place, double lo, double hi);
 };

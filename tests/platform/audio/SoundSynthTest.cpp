@@ -52,6 +52,35 @@ TEST(SoundSynth, TonesStartAtTheirOffsetsAndLengthPadsALoop) {
   EXPECT_EQ(PeakOf(s, 12000, 24000), 0.0f);
 }
 
+// A long note made a share at a time (a score made a step a frame) carries
+// its phase, rotation, filters, noise and envelope from one share to the next.
+TEST(SoundSynth, AToneAddedAShareAtATimeIsTheToneAddedAtOnce) {
+  const char* tones[] = {
+      R"({"wave": "square", "at": 0.01, "duration": 0.3, "pitch": 220, "lowpass": 3000})",
+      R"({"wave": "triangle", "duration": 0.3, "pitch": [110, 900], "sweep": "linear"})",
+      R"({"wave": "saw", "duration": 0.3, "pitch": [900, 100], "noise": 0.3, "highpass": 400})",
+      R"({"wave": "noise", "duration": 0.2, "lowpass": 2000,
+          "envelope": {"attack": 0.05, "decay": 0.05, "sustain": 0.4, "release": 0.05}})",
+      R"({"wave": "sine", "duration": 0.2, "pitch": 19000})",
+  };
+  for (const char* text : tones) {
+    const SoundSynth::Tone t = SoundSynth::ReadTone(Json::parse(text), "");
+    std::vector<float> whole(100, 0.25f);
+    SoundSynth::AddTone(t, 7, 1.5, whole);
+    for (size_t share : {size_t{1}, size_t{37}, size_t{5000}}) {
+      std::vector<float> out(100, 0.25f);
+      SoundSynth::ToneWriter w(t, 7, 1.5, out);
+      size_t shares = 0;
+      while (!w.Done()) {
+        EXPECT_GE(w.Add(share), std::min<size_t>(share, SoundSynth::ToneWriter::kSampleWork));
+        ++shares;
+      }
+      EXPECT_GT(shares, share == 5000 ? 1u : 100u) << text;
+      EXPECT_EQ(out, whole) << text << " in shares of " << share;
+    }
+  }
+}
+
 TEST(SoundSynth, TheSameDescriptionAlwaysGivesTheSameSamples) {
   Json d = Json::parse(R"({"wave": "saw", "duration": 0.2, "pitch": [300, 100], "noise": 0.5,
     "lowpass": 2000})");
