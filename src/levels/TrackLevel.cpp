@@ -1,6 +1,5 @@
 #include "levels/TrackLevel.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -25,7 +24,7 @@ constexpr float kMaxTotalLength = 5000;
 struct LineReader {
   const std::string& shownAs;
   int line;
-  std::vector<std::string> words;
+  std::vector<std::string>& words;
 
   [[noreturn]] void Fail(const std::string& problem) const {
     throw platform::Error(shownAs + ":" + std::to_string(line) + ": " + problem);
@@ -66,7 +65,10 @@ struct LineReader {
 
 // The words of a line, parted by blanks as the C locale knows them.
 void SplitWords(const std::string& line, std::vector<std::string>& words) {
-  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  words.clear();
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
   for (size_t i = 0; i < line.size();) {
     while (i < line.size() && blank(line[i])) ++i;
     size_t start = i;
@@ -133,6 +135,7 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
   int finishLine = 0;
   int starsLine = 0;
   float totalLength = 0;
+  std::vector<std::string> words;  // of each line in turn, kept to spare their allocations
   // Lines and words split by hand: a stream per line was a third of a scene's
   // load, which checks every level file it lists.
   for (size_t at = 0; at < text.size();) {
@@ -141,7 +144,7 @@ TrackLevel TrackLevel::Parse(const std::string& text, const std::string& shownAs
     raw.assign(text, at, end - at);
     at = end + 1;
     ++lineNo;
-    LineReader r{shownAs, lineNo, {}};
+    LineReader r{shownAs, lineNo, words};
     // A NUL would end the numbers read from the line early: refuse it, even
     // in a comment, since a text file never holds one.
     if (size_t nul = raw.find('\0'); nul != std::string::npos)
