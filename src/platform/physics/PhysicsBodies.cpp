@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "platform/physics/BoxCollider.h"
@@ -24,14 +25,19 @@ int Depth(const Node* n) {
   return d;
 }
 
+// One comparison a component, false for NaN and infinities alike; the
+// pushes of a running level check every moved node's placement.
+bool Within(float v, float limit) {
+  return std::fabs(v) <= limit;
+}
+
 bool Finite(Vec3 v) {
-  for (int i = 0; i < 3; ++i)
-    if (!std::isfinite(v[i]) || std::fabs(v[i]) > kMaxCoordinate) return false;
-  return true;
+  return Within(v.x, kMaxCoordinate) & Within(v.y, kMaxCoordinate) & Within(v.z, kMaxCoordinate);
 }
 
 bool Finite(Quat q) {
-  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+  constexpr float kMax = std::numeric_limits<float>::max();
+  return Within(q.x, kMax) & Within(q.y, kMax) & Within(q.z, kMax) & Within(q.w, kMax);
 }
 
 // A setting of a body as Bullet may take it: a finite value within reach, else the fallback.
@@ -71,10 +77,15 @@ bool PhysicsWorld::Impl::Acceptable(const Node* n, const BoxCollider* box, const
 // centre Bullet gets are checked; a shape to be rebuilt gets the whole check.
 bool PhysicsWorld::Impl::PlacementToPush(const Node* n, const ColliderEntry* c, const char* what,
                                          bool& stale, btTransform& out) {
-  Vec3 p = n->Position();
-  Quat r = n->Rotation();
-  if (!Finite(p) || !Finite(r) || !Finite(n->LossyScale())) return Refuse(n, what, kBadPlacement);
-  stale = c && ShapeStale(*c);
+  const Vec3 p = n->Position();
+  const Quat r = n->Rotation();
+  const Vec3 s = n->LossyScale();
+  // Nearly always the very scale the shape was built with, checked then.
+  const bool builtScale = c && std::memcmp(&s, &c->scale, sizeof s) == 0;
+  if (!Finite(p) || !Finite(r) || (!builtScale && !Finite(s)))
+    return Refuse(n, what, kBadPlacement);
+  stale =
+      c && (builtScale ? c->box->size != c->size || c->box->center != c->center : ShapeStale(*c));
   if (stale) return Acceptable(n, c->box, what);
   Vec3 origin = p + r * (c ? c->offset : Vec3{});
   if (c && !Finite(origin)) return Refuse(n, what, kBadBox);
@@ -99,6 +110,9 @@ void PhysicsWorld::Impl::BuildShape(ColliderEntry& c) {
   Vec3 half = Vec3::Scale(c.box->size, s) * 0.5f;
   for (int i = 0; i < 3; ++i) half[i] = std::max(std::fabs(half[i]), kMinHalfExtent);
   c.shape.emplace(ToBt(half));
+  c.half = c.shape->getHalfExtentsWithMargin();
+  c.innerRadius = std::min(c.half.x(), std::min(c.half.y(), c.half.z()));
+  c.outerRadius = c.half.length();
   c.size = c.box->size;
   c.center = c.box->center;
   c.scale = s;

@@ -71,9 +71,7 @@ bool RayCallback::process(const btBroadphaseProxy* proxy) {
   if (layer < 0 || layer >= 32 || !((layerMask >> layer) & 1u)) return true;
   float d;
   btVector3 n;
-  if (!RayHitsBox(from, dir, m_lambda_max, o->getWorldTransform(),
-                  e->shape->getHalfExtentsWithMargin(), d, n))
-    return true;
+  if (!RayHitsBox(from, dir, m_lambda_max, o->getWorldTransform(), e->half, d, n)) return true;
   if (found && (d > best || (d == best && e->serial > hit->serial))) return true;
   found = true;
   best = d;
@@ -105,7 +103,20 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit& out, float m
     cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0.0f;
   }
   cb.m_lambda_max = far;
-  impl_->broadphase.rayTest(cb.from, cb.from + cb.dir * far, cb);
+  const btVector3 to = cb.from + cb.dir * far;
+  // A ray along an axis (the game's rays look straight down) or a short one
+  // meets the boxes whose bounds overlap its own, the nodes Bullet's ray walk
+  // would visit or few more, without that walk's upkeep; the nearest hit is
+  // the same whatever order the boxes come in.
+  const int across = (d.x != 0) + (d.y != 0) + (d.z != 0);
+  if (across == 1 || far <= 1) {
+    btVector3 mn = cb.from, mx = cb.from;
+    mn.setMin(to);
+    mx.setMax(to);
+    impl_->broadphase.aabbTest(mn, mx, cb);
+  } else {
+    impl_->broadphase.rayTest(cb.from, to, cb);
+  }
   if (!cb.found) return false;
   out.node = cb.hit->node;
   out.collider = cb.hit->collider;

@@ -307,11 +307,6 @@ void PhysicsWorld::Impl::RestStillOnes() {
   }
 }
 
-bool PhysicsWorld::Impl::Resting(const ColliderEntry* e) {
-  if (e->body) return e->body->kinematic && !e->body->promoted;
-  return e->own && !e->promoted;
-}
-
 void PhysicsWorld::Impl::Promote(ColliderEntry& c) {
   if (c.promoted) return;
   c.promoted = true;

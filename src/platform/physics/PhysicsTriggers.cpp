@@ -12,18 +12,19 @@ namespace {
 // Separating-axis test of two boxes, each given by its centre frame and half extents.
 // Most pairs the broadphase hands over are apart on one of a's face axes, so the
 // rows of the rotation between the frames are worked out only as those axes are tried.
-bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform& tb,
-                  const btVector3& hb) {
+bool BoxesOverlap(const btTransform& ta, const PhysicsWorld::ColliderEntry& ea,
+                  const btTransform& tb, const PhysicsWorld::ColliderEntry& eb) {
+  const btVector3& ha = ea.half;
+  const btVector3& hb = eb.half;
   const btVector3 d = tb.getOrigin() - ta.getOrigin();
   // Most pairs are settled one way long before the axes: the balls inside the
   // two boxes overlap by more than a touch (a column cube in a foot's
   // trigger), or the balls around them do not meet. Both are what the axes
   // below would find; the margins keep rounding from ever deciding.
   const float dd = d.length2();
-  const float inner = std::min(ha.x(), std::min(ha.y(), ha.z())) +
-                      std::min(hb.x(), std::min(hb.y(), hb.z())) - 2 * kTouch;
+  const float inner = ea.innerRadius + eb.innerRadius - 2 * kTouch;
   if (inner > 0 && dd < inner * inner) return true;
-  const float outer = ha.length() + hb.length() + kTouch;
+  const float outer = ea.outerRadius + eb.outerRadius + kTouch;
   if (dd > outer * outer) return false;
   const btMatrix3x3& A = ta.getBasis();
   const btMatrix3x3& B = tb.getBasis();
@@ -70,9 +71,7 @@ void PhysicsWorld::Impl::FindTriggerEnters() {
     auto* ea = static_cast<ColliderEntry*>(oa->getUserPointer());
     auto* eb = static_cast<ColliderEntry*>(ob->getUserPointer());
     if (!ea || !eb || (!ea->trigger && !eb->trigger) || ea->node == eb->node) continue;
-    if (!BoxesOverlap(oa->getWorldTransform(), ea->shape->getHalfExtentsWithMargin(),
-                      ob->getWorldTransform(), eb->shape->getHalfExtentsWithMargin()))
-      continue;
+    if (!BoxesOverlap(oa->getWorldTransform(), *ea, ob->getWorldTransform(), *eb)) continue;
     if (ea->serial > eb->serial) std::swap(ea, eb);
     current.push_back({(uint64_t(ea->serial) << 32) | eb->serial, ea, eb});
   }

@@ -136,7 +136,11 @@ struct PhysicsWorld::ColliderEntry {
   std::unique_ptr<btCollisionObject> own;  // set while it stands alone
   std::optional<btBoxShape> shape;         // held here, one block less per collider
   Vec3 size{}, center{}, scale{};          // what the shape was built from
-  Vec3 offset{};                           // box centre from the node origin, in the node's axes
+  // The shape's half extents as Bullet reads them, and the balls inside and
+  // around the box: the trigger search reads them for every pair, every step.
+  btVector3 half{0, 0, 0};
+  float innerRadius = 0, outerRadius = 0;
+  Vec3 offset{};  // box centre from the node origin, in the node's axes
   uint64_t version = 0;
   size_t slot = 0;
   uint64_t lastMove = 0;  // step of the last move while promoted
@@ -448,7 +452,10 @@ struct PhysicsWorld::Impl {
   void Demote(ColliderEntry& c);
   void RebuildTreeAfterArrivals();
   void RestStillOnes();
-  static bool Resting(const ColliderEntry* e);
+  static bool Resting(const ColliderEntry* e) {
+    if (e->body) return e->body->kinematic && !e->body->promoted;
+    return e->own && !e->promoted;
+  }
   void Promote(ColliderEntry& c);
   void ForgetContactsOfTeleported();
   void PushPlacements();

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "PhysicsTestScene.h"
 #include "platform/core/Layers.h"
 #include "platform/physics/Physics.h"
+#include "support/Numbered.h"
 
 using namespace platform;
 using stilts::test::BodyKind;
+using stilts::test::Numbered;
 using stilts::test::PhysicsTestScene;
 
 namespace {
@@ -157,8 +160,6 @@ TEST_F(PhysicsQueriesTest, WorldBoundsCoverTheTurnedAndScaledBox) {
   EXPECT_NEAR(b.extents.z, (1 + 3) * std::sqrt(0.5f), 1e-4f);
 }
 
-}  // namespace
-
 // The world follows only nodes that moved; a collider that leaves and comes back,
 // or goes away in the frame it moved, must neither be lost nor leave anything behind.
 TEST_F(PhysicsQueriesTest, RaysFindCollidersThatMovedWhileAwayAndForgetDestroyedOnes) {
@@ -193,3 +194,76 @@ TEST_F(PhysicsQueriesTest, RaysFindCollidersThatMovedWhileAwayAndForgetDestroyed
   EXPECT_EQ(hitAt(6), nullptr);
   EXPECT_EQ(hitAt(20), wall);
 }
+
+// Rays along an axis and short ones look only at the boxes their own bounds
+// reach; the rest walk the broadphase. Every kind finds, among resting and
+// moving boxes alike, the box a test of every box finds first, at its distance.
+TEST_F(PhysicsQueriesTest, EveryKindOfRayMeetsTheNearestBoxATestOfEveryBoxFinds) {
+  std::vector<Node*> boxes;
+  for (int i = 0; i < 8; ++i)
+    for (int k = 0; k < 8; ++k) {
+      const float y = 0.3f * static_cast<float>((i * 3 + k * 5) % 7);
+      boxes.push_back(Cube(Numbered("Box", i * 8 + k), {0.8f * i, y, 0.8f * k},
+                           (i + k) % 3 == 0 ? BodyKind::Kinematic : BodyKind::None));
+    }
+  h.Start();
+  h.Step(2);
+  // Moved by code: these are among the moving objects for a while.
+  for (size_t i = 0; i < boxes.size(); i += 5)
+    boxes[i]->SetPosition(boxes[i]->Position() + Vec3{0.1f, 0.2f, 0.05f});
+  h.Step(2);
+
+  struct Kind {
+    const char* what;
+    Vec3 direction;
+    float length;
+  };
+  const Kind kinds[] = {
+      {"down", {0, -1, 0}, Physics::kInfinity},
+      {"down, short", {0, -1, 0}, 0.6f},
+      {"along x", {1, 0, 0}, Physics::kInfinity},
+      {"along -z, bounded", {0, 0, -1}, 2.5f},
+      {"slanted, short", {0.6f, -0.7f, 0.3f}, 0.9f},
+      {"slanted, bounded", {0.6f, -0.7f, 0.3f}, 4},
+      {"slanted, unbounded", {-0.5f, -0.4f, 0.8f}, Physics::kInfinity},
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  int hits = 0, checked = 0;
+  for (int r = 0; r < 300; ++r) {
+    const Vec3 origin{next(-1.5f, 7.5f), next(-0.5f, 3.5f), next(-1.5f, 7.5f)};
+    bool inside = false;
+    for (Node* b : boxes)
+      inside = inside || b->GetComponent<BoxCollider>()->WorldBounds().Contains(origin);
+    if (inside) continue;
+    for (const Kind& k : kinds) {
+      Node* nearest = nullptr;
+      float best = k.length;
+      for (Node* b : boxes) {
+        float d = 0;
+        if (b->GetComponent<BoxCollider>()->WorldBounds().IntersectRay({origin, k.direction}, d) &&
+            d <= best) {
+          best = d;
+          nearest = b;
+        }
+      }
+      RaycastHit hit;
+      const bool found = Physics::Raycast(origin, k.direction, hit, k.length);
+      ++checked;
+      ASSERT_EQ(found, nearest != nullptr)
+          << k.what << " from " << origin.x << " " << origin.y << " " << origin.z;
+      if (!found) continue;
+      ++hits;
+      EXPECT_EQ(hit.node, nearest) << k.what;
+      EXPECT_NEAR(hit.distance, best, 1e-4f) << k.what;
+    }
+  }
+  // Enough rays of every kind meet a box for the comparison to mean something.
+  EXPECT_GT(hits, checked / 10);
+  EXPECT_LT(hits, checked);
+}
+
+}  // namespace
