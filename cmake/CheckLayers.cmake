@@ -4,7 +4,7 @@
 #     <- platform/physics, platform/anim, platform/widgets, platform/audio
 #   sims stands on the services; host on every platform folder and the sims;
 #   the game folders on those, in their own order:
-#     util, common, analytics <- player <- game <- flow <- ui <- ads <- levels
+#     util <- common; util, common, analytics <- player <- game <- flow <- ui <- ads <- levels
 #   (a lower folder reaches an upper one only through the hooks and finders it
 #   declares, which the upper one fills in as it registers its components);
 #   app on everything.
@@ -20,9 +20,10 @@ set(platform_all "platform/math;platform/services;platform/core;platform/content
 set(lower_sims "${lower_core}")
 set(lower_host "sims;${platform_all}")
 set(game_base "sims;${platform_all}")
-foreach(g util common analytics)
+foreach(g util analytics)
   set(lower_${g} "${game_base}")
 endforeach()
+set(lower_common "util;${game_base}")
 set(lower_player "util;common;analytics;${game_base}")
 set(lower_game "player;${lower_player}")
 set(lower_flow "game;${lower_game}")

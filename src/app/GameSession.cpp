@@ -11,6 +11,7 @@
 #include "sims/AdDisplay.h"
 #include "ui/GameUI.h"
 #include "ui/SetupUI.h"
+#include "util/StoreKeys.h"
 
 namespace stilts::app {
 
@@ -48,7 +49,7 @@ GameSession::GameSession(const Options& options) : options_(options) {
   if (options_.level && options_.levelUnstored)
     GameUI::PlayUnstored(*options_.level);
   else if (options_.level)
-    Store::SetInt("Level", *options_.level);
+    Store::SetInt(StoreKeys::kLevel, *options_.level);
   else
     GameUI::PlayUnstored(std::nullopt);
   // The stored sound choice holds from the first frame, not only once the

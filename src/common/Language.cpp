@@ -15,12 +15,13 @@
 #include "platform/services/Log.h"
 #include "platform/services/Store.h"
 #include "platform/widgets/Text.h"
+#include "util/StoreKeys.h"
 
 namespace stilts {
 
 namespace {
 
-constexpr const char* kLanguageKey = "language";
+constexpr const char* kLanguageKey = StoreKeys::kLanguage;
 constexpr int kChinese = platform::SystemLanguage::Chinese;
 constexpr int kEnglish = platform::SystemLanguage::English;
 

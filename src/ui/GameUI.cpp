@@ -23,15 +23,16 @@
 #include "ui/GameoverUI.h"
 #include "ui/SelectSkinUI.h"
 #include "util/SceneManager1.h"
+#include "util/StoreKeys.h"
 #include "util/TextFormat.h"
 
 namespace stilts {
 
 namespace {
 
-constexpr const char* kLevelKey = "Level";
-constexpr const char* kHighestLevelKey = "MaxLevel";
-constexpr const char* kCoinKey = "0Coin";
+constexpr const char* kLevelKey = StoreKeys::kLevel;
+constexpr const char* kHighestLevelKey = StoreKeys::kHighestLevel;
+constexpr const char* kCoinKey = StoreKeys::kCoin;
 constexpr int64_t kMaxCoin = std::numeric_limits<int32_t>::max();
 
 // Made at start-up and kept across scene loads for its storage.
@@ -95,9 +96,9 @@ void GameUI::DeclareStoreRules() {
   platform::Store::RequireNonNegative(kHighestLevelKey);
   platform::Store::RequireNonNegative(GameoverUI::kPendingCoinKey);
   // The settings screen's sound switch and the languages ever stored.
-  platform::Store::RequireOneOf("volume", {0, 1});
+  platform::Store::RequireOneOf(StoreKeys::kVolume, {0, 1});
   platform::Store::RequireOneOf(
-      "language", {platform::SystemLanguage::Chinese, platform::SystemLanguage::English});
+      StoreKeys::kLanguage, {platform::SystemLanguage::Chinese, platform::SystemLanguage::English});
 }
 
 namespace {
@@ -160,7 +161,7 @@ void GameUI::SettleHighestLevel() {
 }
 
 std::string GameUI::StarsKey(int level) {
-  return "stars" + std::to_string(level);
+  return StoreKeys::Stars(level);
 }
 
 int GameUI::GetBestStars(int level) {

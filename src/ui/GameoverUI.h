@@ -5,6 +5,7 @@
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "util/StoreKeys.h"
 
 namespace platform {
 class Button;
@@ -33,7 +34,7 @@ class GameoverUI : public platform::Component {
 
   // The store key of a reward held while the ad before it is on screen: a run
   // that ends during that ad is paid at its next start (GameUI).
-  static constexpr const char* kPendingCoinKey = "pendingCoin";
+  static constexpr const char* kPendingCoinKey = StoreKeys::kPendingCoin;
   // Pays a reward left pending by a run that ended during its ad.
   static void PayPendingReward();
 

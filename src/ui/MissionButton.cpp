@@ -11,6 +11,7 @@
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Text.h"
 #include "ui/GameUI.h"
+#include "util/StoreKeys.h"
 
 namespace stilts {
 
@@ -64,7 +65,7 @@ void MissionButton::OnTap() {
   }
   // The stored level is the level the game scene plays next; the highest
   // level reached stays as it is.
-  platform::Store::SetInt("Level", Level);
+  platform::Store::SetInt(StoreKeys::kLevel, Level);
   platform::Runtime::Current().RequestLoad("Game");
 }
 

@@ -9,15 +9,16 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Text.h"
 #include "ui/GameUI.h"
+#include "util/StoreKeys.h"
 
 namespace stilts {
 
 namespace {
 
-constexpr const char* kSkinKey = "skin";
+constexpr const char* kSkinKey = StoreKeys::kSkin;
 
 std::string BuyKey(int index) {
-  return "buySkin" + std::to_string(index);
+  return StoreKeys::BuySkin(index);
 }
 
 void SetActiveAt(const platform::Node* root, std::string_view path, bool active) {

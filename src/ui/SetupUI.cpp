@@ -5,15 +5,16 @@
 #include "platform/services/Device.h"
 #include "platform/services/Store.h"
 #include "platform/widgets/Button.h"
+#include "util/StoreKeys.h"
 
 namespace stilts {
 
 namespace {
 
-constexpr const char* kVolumeKey = "volume";
-constexpr const char* kVibrateKey = "Vibrate";
-constexpr const char* kMarksKey = "marks";
-constexpr const char* kMusicKey = "music";
+constexpr const char* kVolumeKey = StoreKeys::kVolume;
+constexpr const char* kVibrateKey = StoreKeys::kVibrate;
+constexpr const char* kMarksKey = StoreKeys::kMarks;
+constexpr const char* kMusicKey = StoreKeys::kMusic;
 
 // A stored switch: 0 on, anything else off.
 int Switched(const char* key) {

@@ -14,6 +14,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/math/Math.h"
+#include "util/StoreKeys.h"
 
 namespace platform {
 class Node;
@@ -37,7 +38,7 @@ class TutorialHand : public platform::Component {
   float Sweep = 120;    // reference pixels the hand travels
   float Period = 1.2f;  // seconds of one stroke of the hand
   float PassBy = 1.5f;  // units past the obstacle's far side that end the lesson
-  std::string SeenKey = "tutorialSeen";
+  std::string SeenKey = StoreKeys::kTutorialSeen;
   // Sideways distance of a foot from the middle with the legs closed and spread.
   float ClosedLane = 0.3f;
   float SpreadLane = 1.2f;

@@ -4,6 +4,7 @@
 // The sanitizer build runs the same cases and stops at any overflow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -15,16 +16,13 @@
 #include "platform/services/Store.h"
 #include "support/ScratchDir.h"
 #include "ui/GameUI.h"
+#include "util/StoreKeys.h"
 
 namespace stilts::app {
 namespace {
 
 constexpr int kMin = std::numeric_limits<int>::min();
 constexpr int kMax = std::numeric_limits<int>::max();
-
-const char* const kKeys[] = {"Level",  "MaxLevel", "0Coin",    "pendingCoin",
-                             "volume", "Vibrate",  "marks",    "music",
-                             "skin",   "buySkin1", "language", "tutorialSeen"};
 
 std::vector<RunResult> PlayWith(const std::string& key, int value, const std::filesystem::path& dir,
                                 int attempts) {
@@ -37,10 +35,11 @@ std::vector<RunResult> PlayWith(const std::string& key, int value, const std::fi
   return HeadlessRunner::PlaySession(o);
 }
 
+// Every key the game names, the numbered ones for the first skin and level.
 TEST(StoredExtremes, EveryKeyAtEitherEndPlaysASessionThrough) {
-  for (const char* key : kKeys)
+  for (const std::string& key : StoreKeys::All(1))
     for (int value : {kMin, -1, kMax}) {
-      SCOPED_TRACE(std::string(key) + "=" + std::to_string(value));
+      SCOPED_TRACE(key + "=" + std::to_string(value));
       stilts::test::ScratchDir dir;
       std::vector<RunResult> played;
       ASSERT_NO_THROW(played = PlayWith(key, value, dir.Path(), 2));
@@ -65,6 +64,22 @@ TEST(StoredExtremes, WinsAtTheLastLevelsStayAtTheLargestLevel) {
     EXPECT_GE(r.coins, 0) << r.Line();
   }
   EXPECT_EQ(platform::Store::GetInt("Level", 0), kMax) << "the wins moved it on as far as it goes";
+}
+
+// The sweep above covers what the game names; a session must store nothing else.
+TEST(StoredExtremes, EveryKeyASessionStoresIsOneTheGameNames) {
+  stilts::test::ScratchDir dir;
+  const std::vector<RunResult> played = PlayWith("Level", 1, dir.Path(), 3);
+  ASSERT_EQ(played.size(), 3u);
+  const auto& stored = platform::Store::All();
+  EXPECT_GT(stored.size(), 1u) << "the wins stored more than the level";
+  for (const auto& [key, value] : stored) {
+    const size_t digits = key.find_last_not_of("0123456789") + 1;
+    const int number = digits < key.size() ? std::stoi(key.substr(digits)) : 0;
+    const std::vector<std::string> named = StoreKeys::All(number);
+    EXPECT_NE(std::find(named.begin(), named.end(), key), named.end())
+        << key << " is stored but not named in StoreKeys";
+  }
 }
 
 }  // namespace

@@ -49,6 +49,7 @@
 #include "player/PlayerMover.h"
 #include "ui/GameUI.h"
 #include "ui/StarRating.h"
+#include "util/StoreKeys.h"
 
 namespace fs = std::filesystem;
 using stilts::app::AutoplayBot;
@@ -363,7 +364,7 @@ void Work(const fs::path& dir, const fs::path& content, const std::vector<Job>& 
     Options first = base;
     first.level = 1;
     GameSession s(first);
-    platform::Store::SetInt("tutorialSeen", 1);
+    platform::Store::SetInt(stilts::StoreKeys::kTutorialSeen, 1);
   }
   std::ofstream out(dir / "rows.txt");
   for (size_t i = static_cast<size_t>(worker); i < jobs.size(); i += static_cast<size_t>(workers)) {
