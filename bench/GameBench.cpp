@@ -172,6 +172,7 @@ BENCHMARK(BM_FrameVsPhysicsStep)
 // at the same moment, so the rest is the game's own work.
 void BM_GameStep(benchmark::State& state) {
   Play play(BaseOptions(LargestShippedLevel()));
+  platform::PhysicsWorld::TimeSimulation(true);
   double frameNs = 0, bulletNs = 0;
   int64_t frames = 0, gameSteps = 0;
   for (auto _ : state) {
@@ -191,6 +192,7 @@ void BM_GameStep(benchmark::State& state) {
       ++frames;
     }
   }
+  platform::PhysicsWorld::TimeSimulation(false);
   double steps = static_cast<double>(std::max<int64_t>(gameSteps, 1));
   state.counters["frame_us"] = frameNs / static_cast<double>(frames) / 1000.0;
   state.counters["game_step_us"] = frameNs / steps / 1000.0;

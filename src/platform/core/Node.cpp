@@ -1,10 +1,10 @@
 #include "platform/core/Node.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
+#include "platform/math/SameBits.h"
 
 namespace platform {
 
@@ -163,7 +163,7 @@ namespace {
 // in place) leaves the world placements below as they are.
 template <class T>
 bool Assign(T& field, const T& value) {
-  const bool changed = std::memcmp(&field, &value, sizeof value) != 0;
+  const bool changed = !SameBits(field, value);
   field = value;
   return changed;
 }
@@ -271,8 +271,8 @@ Quat Node::LocalRotationFor(Quat wr) {
   const Quat pr = parent_->Rotation();
   // The same world rotation under the same parent rotation (a heading held,
   // frame after frame) gives the same local one: it is kept from last time.
-  if (!rotationMemo_.valid || std::memcmp(&rotationMemo_.parent, &pr, sizeof pr) != 0 ||
-      std::memcmp(&rotationMemo_.world, &wr, sizeof wr) != 0)
+  if (!rotationMemo_.valid || !SameBits(rotationMemo_.parent, pr) ||
+      !SameBits(rotationMemo_.world, wr))
     rotationMemo_ = {pr, wr, (pr.Inverse() * wr).Normalized(), true};
   return rotationMemo_.local;
 }

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
 
+#include "platform/math/SameBits.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/services/Log.h"
@@ -81,7 +81,7 @@ bool PhysicsWorld::Impl::PlacementToPush(const Node* n, const ColliderEntry* c, 
   const Quat r = n->Rotation();
   const Vec3 s = n->LossyScale();
   // Nearly always the very scale the shape was built with, checked then.
-  const bool builtScale = c && std::memcmp(&s, &c->scale, sizeof s) == 0;
+  const bool builtScale = c && SameBits(s, c->scale);
   if (!Finite(p) || !Finite(r) || (!builtScale && !Finite(s)))
     return Refuse(n, what, kBadPlacement);
   stale =
@@ -123,7 +123,7 @@ bool PhysicsWorld::Impl::ShapeStale(const ColliderEntry& c) {
   // Re-parenting leaves rounding in the scale; only a real change rebuilds.
   // Nearly always it is the very scale the shape was built with.
   Vec3 s = c.node->LossyScale();
-  if (std::memcmp(&s, &c.scale, sizeof s) != 0)
+  if (!SameBits(s, c.scale))
     for (int i = 0; i < 3; ++i)
       if (std::fabs(s[i] - c.scale[i]) > 1e-5f * std::max(1.0f, std::fabs(c.scale[i]))) return true;
   return c.box->size != c.size || c.box->center != c.center;

@@ -67,6 +67,8 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
+bool timeSimulation = false;  // TimeSimulation
+
 }  // namespace
 
 PhysicsWorld::Impl::Impl() {
@@ -160,10 +162,14 @@ void PhysicsWorld::Step(float dt) {
   m.FlushPending();
   m.running = true;
   m.PushPlacements();
-  auto t0 = std::chrono::steady_clock::now();
-  m.world.stepSimulation(dt, 0);  // exactly one step of dt
-  m.simulationSeconds +=
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (timeSimulation) {
+    auto t0 = std::chrono::steady_clock::now();
+    m.world.stepSimulation(dt, 0);  // exactly one step of dt
+    m.simulationSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  } else {
+    m.world.stepSimulation(dt, 0);
+  }
   m.WriteBackMoved();
   m.SettleCarried();
   m.FindTriggerEnters();
@@ -178,6 +184,10 @@ void PhysicsWorld::StepSimulationOnly(float dt) {
 
 double PhysicsWorld::SimulationSeconds() const {
   return impl_->simulationSeconds;
+}
+
+void PhysicsWorld::TimeSimulation(bool on) {
+  timeSimulation = on;
 }
 
 bool PhysicsWorld::Carried(const Rigidbody* rb) const {

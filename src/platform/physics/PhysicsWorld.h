@@ -62,9 +62,12 @@ class PhysicsWorld : public ScenePhysics {
   // Bullet's own step and nothing else (no node sync, no contacts): the floor
   // that benchmarks compare a game frame with.
   void StepSimulationOnly(float dt);
-  // Wall time of Bullet's own step inside Step, summed over the steps: the
-  // part of a fixed step that is Bullet's, for the benchmarks' figures.
+  // Wall time of Bullet's own step inside Step, summed over the steps while
+  // timing is on (off by default: in the browser each clock read is a call
+  // out to JavaScript): the part of a fixed step that is Bullet's, for the
+  // benchmarks' figures.
   double SimulationSeconds() const;
+  static void TimeSimulation(bool on);
   void DispatchContacts() override;
   size_t BodyCount() const override;
 
