@@ -8,6 +8,7 @@
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -139,6 +140,7 @@ class WindowedRun {
 
   // One frame; false once the run is over (window closed, --frames reached).
   bool Step() {
+    const Uint64 began = SDL_GetPerformanceCounter();
     platform::FrameInput in;
     if (!window_->Poll(in)) return Finish();
     if (paused_) {
@@ -175,8 +177,6 @@ class WindowedRun {
                                   static_cast<double>(SDL_GetPerformanceFrequency()));
     last_ = now;
     session_->Frame(in, dt);
-    // Without a thread for it, the music is made a little each frame.
-    platform::SoundMaker::Pump();
     // Each attempt's result as it is left, so a long session reports them all.
     for (; printed_ < session_->Played().size(); ++printed_)
       std::cout << session_->Played()[printed_].Line() << std::endl;
@@ -201,6 +201,11 @@ class WindowedRun {
         static_cast<double>(session_->Frames()), session_->Result().level);
 #endif
     if (o_.frames && session_->Frames() >= *o_.frames) return Finish();
+    // Without a thread for it, the music is made in what is left of the first
+    // ten milliseconds of the frame (a step at least).
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - began) /
+                         static_cast<double>(SDL_GetPerformanceFrequency());
+    platform::SoundMaker::Pump(std::max(0.0, kMakeSeconds - spent));
     return true;
   }
 
@@ -211,6 +216,8 @@ class WindowedRun {
     std::cout << session_->Result().Line() << std::endl;
     return false;
   }
+
+  static constexpr double kMakeSeconds = 0.010;
 
   Options o_;
   std::optional<Window> window_;

@@ -60,7 +60,7 @@ namespace platform {
 void Audio::SetMusic(const Sound* loop, float gain) {
   if (!IsOpen()) return;
   // Made beside the game; the mixer starts it once it is.
-  if (loop) SoundMaker::Ask(*loop);
+  if (loop) SoundMaker::Ask(*loop, true);
   State().mixer.SetMusic(loop, gain);
 }
 

@@ -85,12 +85,21 @@ Maker& TheMaker() {
 
 }  // namespace
 
-void SoundMaker::Ask(const Sound& sound) {
+void SoundMaker::Ask(const Sound& sound, bool next) {
   if (sound.Made()) return;
   Maker& m = TheMaker();
   std::lock_guard lock(m.mutex);
-  if (std::find(m.waiting.begin(), m.waiting.end(), &sound) != m.waiting.end()) return;
-  m.waiting.push_back(&sound);
+  auto at = std::find(m.waiting.begin(), m.waiting.end(), &sound);
+  if (at != m.waiting.end() && !next) return;
+  if (at != m.waiting.end()) m.waiting.erase(at);
+  auto place = m.waiting.end();
+  if (next) {
+    place = m.waiting.begin();
+#ifdef STILTS_SOUND_THREAD
+    if (m.busy && place != m.waiting.end() && *place == m.busy) ++place;
+#endif
+  }
+  m.waiting.insert(place, &sound);
 #ifdef STILTS_SOUND_THREAD
   if (!m.threaded) return;
   if (!m.thread.joinable()) m.thread = std::thread([&m] { m.Run(); });

@@ -19,8 +19,10 @@ class SoundMaker {
   // Work a frame's Pump does at most, in seconds (at least one step).
   static constexpr double kPumpSeconds = 0.003;
 
-  // Game thread. Nothing for a sound already made or already asked for.
-  static void Ask(const Sound& sound);
+  // Game thread. Nothing for a sound already made or already asked for;
+  // next puts it before the others waiting (the piece about to be heard),
+  // after the one a thread is making.
+  static void Ask(const Sound& sound, bool next = false);
   // Game thread, once a frame: without a thread of its own, steps of making
   // for up to seconds; with one, nothing.
   static void Pump(double seconds = kPumpSeconds);

@@ -2,6 +2,7 @@
 // wherever the steps run, in the order asked for, and each step done once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -70,15 +71,18 @@ TEST(SoundMaker, MakesWhatIsAskedForInOrderTheSameOnAThreadOrAFewStepsAFrame) {
       SoundMaker::Pump(0);
       EXPECT_FALSE(scores.sounds[0].Made()) << "a whole score in one step";
       EXPECT_EQ(SoundMaker::Waiting(), 3u);
+      // The piece about to be heard goes first; the one begun keeps what it has.
+      SoundMaker::Ask(scores.sounds[2], true);
+      std::vector<size_t> order;
       int frames = 1;
       for (; SoundMaker::Waiting() > 0 && frames < 100000; ++frames) {
-        // Never a later one before an earlier one.
-        for (size_t i = 1; i < scores.sounds.size(); ++i)
-          ASSERT_TRUE(!scores.sounds[i].Made() || scores.sounds[i - 1].Made())
-              << "frame " << frames << ": score " << i << " before " << i - 1;
         SoundMaker::Pump(0);
+        for (size_t i = 0; i < scores.sounds.size(); ++i)
+          if (scores.sounds[i].Made() && std::find(order.begin(), order.end(), i) == order.end())
+            order.push_back(i);
       }
-      EXPECT_GT(frames, 10) << "the scores should take many small steps";
+      EXPECT_EQ(order, (std::vector<size_t>{2, 0, 1}));
+      EXPECT_GT(frames, 100) << "the scores should take many small steps";
     }
     SoundMaker::Finish();
     EXPECT_EQ(SoundMaker::Waiting(), 0u);
