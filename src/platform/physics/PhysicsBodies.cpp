@@ -135,24 +135,24 @@ int PhysicsWorld::Impl::LoneFlags(const ColliderEntry& c) {
 }
 
 void PhysicsWorld::Impl::MakeLone(ColliderEntry& c, const btTransform& at) {
-  c.own = std::make_unique<btCollisionObject>();
+  c.own.emplace();
   c.own->setCollisionShape(&*c.shape);
   c.own->setWorldTransform(at);
   c.own->setInterpolationWorldTransform(at);
   c.own->setCollisionFlags(LoneFlags(c));
   c.own->setUserPointer(&c);
-  AddObject(c.own.get(), c.promoted ? kMoving : kResting, c.promoted ? kMovingMask : kRestingMask,
+  AddObject(&*c.own, c.promoted ? kMoving : kResting, c.promoted ? kMovingMask : kRestingMask,
             !c.promoted);
   // Only bodies moving under forces need the narrow phase.
   c.own->forceActivationState(ISLAND_SLEEPING);
-  WakeAround(c.own.get());
+  WakeAround(&*c.own);
   if (c.promoted) NoteMove(c);
 }
 
 void PhysicsWorld::Impl::DropLone(ColliderEntry& c) {
   if (!c.own) return;
-  WakeAround(c.own.get());
-  RemoveObject(c.own.get());
+  WakeAround(&*c.own);
+  RemoveObject(&*c.own);
   c.own.reset();
 }
 
@@ -214,7 +214,7 @@ bool PhysicsWorld::Impl::SettingsChanged(const BodyEntry& b) {
 
 btCollisionObject* PhysicsWorld::Impl::ObjectOf(const BodyEntry& b) {
   if (b.body) return b.body.get();
-  return b.collider ? b.collider->own.get() : nullptr;
+  return b.collider && b.collider->own ? &*b.collider->own : nullptr;
 }
 
 btTransform PhysicsWorld::Impl::WorldOf(const BodyEntry& b) {

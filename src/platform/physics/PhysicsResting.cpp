@@ -266,9 +266,9 @@ void PhysicsWorld::Impl::Demote(BodyEntry& b) {
 
 void PhysicsWorld::Impl::Demote(ColliderEntry& c) {
   c.promoted = false;
-  if (!c.own || !Present(c.own.get())) return;
-  RemoveObject(c.own.get());
-  AddObject(c.own.get(), kResting, kRestingMask, true);
+  if (!c.own || !Present(&*c.own)) return;
+  RemoveObject(&*c.own);
+  AddObject(&*c.own, kResting, kRestingMask, true);
 }
 
 // Proxies join Bullet's tree of still objects one by one, two steps after
@@ -310,9 +310,9 @@ void PhysicsWorld::Impl::RestStillOnes() {
 void PhysicsWorld::Impl::Promote(ColliderEntry& c) {
   if (c.promoted) return;
   c.promoted = true;
-  if (!c.own || !Present(c.own.get())) return;
-  RemoveObject(c.own.get());
-  AddObject(c.own.get(), kMoving, kMovingMask, false);
+  if (!c.own || !Present(&*c.own)) return;
+  RemoveObject(&*c.own);
+  AddObject(&*c.own, kMoving, kMovingMask, false);
 }
 
 // Contact points remembered from before a teleport would drag and spin the
@@ -421,7 +421,7 @@ void PhysicsWorld::Impl::PushPlacements() {
     c.own->setInterpolationWorldTransform(t);
     Promote(c);
     NoteMove(c);
-    world.updateSingleAabb(c.own.get());
+    world.updateSingleAabb(&*c.own);
     btVector3 toMin, toMax;
     c.own->getCollisionShape()->getAabb(t, toMin, toMax);
     // A short move wakes what is around its path at once; a jump, both ends.

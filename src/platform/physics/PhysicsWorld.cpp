@@ -123,7 +123,7 @@ PhysicsWorld::~PhysicsWorld() {
     movedBodies.push_back(b->rb);
   }
   for (auto& c : m.colliders) {
-    if (c->own) m.RemoveObject(c->own.get());
+    if (c->own) m.RemoveObject(&*c->own);
     c->collider->SetHostHandle(nullptr);
     movedColliders.push_back(c->collider);
   }
@@ -207,7 +207,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
   if (!box) return;
   if (!Impl::Acceptable(c->GetNode(), box, "collider")) return;
   Impl& m = *impl_;
-  auto e = std::make_unique<ColliderEntry>();
+  auto e = m.colliderPool.Make();
   ColliderEntry& ce = *e;
   ce.world = this;
   ce.collider = c;
@@ -261,7 +261,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
   if (rb->HostHandle()) return;
   if (!Impl::Acceptable(rb->GetNode(), nullptr, "rigid body")) return;
   Impl& m = *impl_;
-  auto e = std::make_unique<BodyEntry>();
+  auto e = m.bodyPool.Make();
   BodyEntry& be = *e;
   be.world = this;
   be.rb = rb;
@@ -368,7 +368,7 @@ void PhysicsWorld::SetTrigger(Collider* c, bool trigger) {
   auto* e = static_cast<ColliderEntry*>(c->HostHandle());
   if (!e || e->world != this || e->trigger == trigger) return;
   e->trigger = trigger;
-  btCollisionObject* o = e->body ? Impl::ObjectOf(*e->body) : e->own.get();
+  btCollisionObject* o = e->body ? Impl::ObjectOf(*e->body) : e->own ? &*e->own : nullptr;
   if (o) {
     int group = impl_->Group(o);
     impl_->SetGroup(o, trigger ? (group | kTriggerMark) : (group & ~kTriggerMark));

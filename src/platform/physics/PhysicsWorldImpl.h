@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -132,10 +133,12 @@ struct PhysicsWorld::ColliderEntry {
   uint32_t serial = 0;
   bool trigger = false;
   bool promoted = false;
-  BodyEntry* body = nullptr;               // set while this collider is a body's shape
-  std::unique_ptr<btCollisionObject> own;  // set while it stands alone
-  std::optional<btBoxShape> shape;         // held here, one block less per collider
-  Vec3 size{}, center{}, scale{};          // what the shape was built from
+  BodyEntry* body = nullptr;  // set while this collider is a body's shape
+  // Set while it stands alone (or stands in for its body), held here: one
+  // block less for each cube of a long track.
+  std::optional<btCollisionObject> own;
+  std::optional<btBoxShape> shape;  // held here, one block less per collider
+  Vec3 size{}, center{}, scale{};   // what the shape was built from
   // The shape's half extents as Bullet reads them, and the balls inside and
   // around the box: the trigger search reads them for every pair, every step.
   btVector3 half{0, 0, 0};
@@ -318,6 +321,51 @@ struct CarriedGroup {
 
 }  // namespace bullet
 
+namespace bullet {
+
+// Entries made in blocks, their places reused: a long track's thousands of
+// cubes take a few blocks instead of two heap blocks each. Freed through the
+// entry lists' deleter; the pool outlives every entry it made.
+template <class T>
+class EntryPool {
+ public:
+  struct Delete {
+    EntryPool* pool = nullptr;
+    void operator()(T* t) const { pool->Free(t); }
+  };
+  using Ptr = std::unique_ptr<T, Delete>;
+
+  EntryPool() = default;
+  EntryPool(const EntryPool&) = delete;
+  EntryPool& operator=(const EntryPool&) = delete;
+
+  Ptr Make() {
+    if (free_.empty()) {
+      // Left unwritten (not value-initialised): pages are touched as entries come.
+      auto& block = blocks_.emplace_back(new Slot[kBlock]);
+      // Handed out from the front of the block.
+      for (size_t i = kBlock; i-- > 0;) free_.push_back(reinterpret_cast<T*>(block[i].bytes));
+    }
+    T* at = free_.back();
+    free_.pop_back();
+    return Ptr(new (at) T(), Delete{this});
+  }
+
+ private:
+  static constexpr size_t kBlock = 256;
+  struct Slot {
+    alignas(T) unsigned char bytes[sizeof(T)];
+  };
+  void Free(T* t) {
+    t->~T();
+    free_.push_back(t);
+  }
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
+  std::vector<T*> free_;
+};
+
+}  // namespace bullet
+
 struct PhysicsWorld::Impl {
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
@@ -327,8 +375,10 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   btEmptyShape empty;
 
-  std::vector<std::unique_ptr<ColliderEntry>> colliders;
-  std::vector<std::unique_ptr<BodyEntry>> bodies;
+  bullet::EntryPool<ColliderEntry> colliderPool;  // before the lists whose entries it holds
+  bullet::EntryPool<BodyEntry> bodyPool;
+  std::vector<bullet::EntryPool<ColliderEntry>::Ptr> colliders;
+  std::vector<bullet::EntryPool<BodyEntry>::Ptr> bodies;
   std::vector<BodyEntry*> moved;  // simulated bodies Bullet moved in this step
   std::vector<BodyEntry*> kinematicMoves;
   std::vector<BodyEntry*> teleported;
@@ -454,7 +504,7 @@ struct PhysicsWorld::Impl {
   void RestStillOnes();
   static bool Resting(const ColliderEntry* e) {
     if (e->body) return e->body->kinematic && !e->body->promoted;
-    return e->own && !e->promoted;
+    return e->own.has_value() && !e->promoted;
   }
   void Promote(ColliderEntry& c);
   void ForgetContactsOfTeleported();
