@@ -9,6 +9,7 @@
 
 #include "app/BackAction.h"
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "common/Language.h"
@@ -25,12 +26,9 @@ namespace {
 
 std::unique_ptr<GameSession> Open(const stilts::test::ScratchDir& dir, const std::string& scene,
                                   const char* lang = "en", int level = 0) {
-  Options o;
-  o.headless = true;
-  o.echoLog = false;
+  Options o = test::HeadlessOptions(dir.Path());
   o.lang = lang;
   if (level > 0) o.level = level;
-  o.dataDir = dir.Path().string();
   o.scene = scene;
   auto s = std::make_unique<GameSession>(o);
   for (int i = 0; i < 2; ++i) s->Frame({}, GameSession::kFrameSeconds);
@@ -147,12 +145,8 @@ TEST(BackAction, AScriptedRunEndsOnTwoBacksInQuickSuccessionOnly) {
     stilts::test::ScratchDir dir;
     const std::filesystem::path script = dir.Path() / "back.txt";
     std::ofstream(script) << c.script;
-    Options o;
-    o.headless = true;
-    o.echoLog = false;
-    o.lang = "en";
+    Options o = test::HeadlessOptions(dir.Path() / "data");
     o.level = 3;
-    o.dataDir = (dir.Path() / "data").string();
     o.inputFile = script.string();
     o.frames = 400;
     const RunResult r = HeadlessRunner::Play(o);

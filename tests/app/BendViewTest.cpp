@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "app/ShippedContent.h"
@@ -101,12 +102,8 @@ struct BendReport {
 };
 
 BendReport Play(const fs::path& data, int level, const fs::path& content = {}) {
-  Options o;
-  o.headless = true;
+  Options o = test::HeadlessOptions(data);
   o.autoplay = true;
-  o.echoLog = false;
-  o.lang = "en";
-  o.dataDir = data.string();
   o.level = level;
   if (!content.empty()) o.contentDir = content.string();
   BendReport r;

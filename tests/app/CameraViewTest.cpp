@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "app/ShippedContent.h"
@@ -106,12 +107,8 @@ void CheckFrame(GameSession& s, ViewReport& r) {
 
 ViewReport PlayWithTheBot(const fs::path& data, int level, const fs::path& content = {},
                           bool mustWin = true) {
-  Options o;
-  o.headless = true;
+  Options o = test::HeadlessOptions(data);
   o.autoplay = true;
-  o.echoLog = false;
-  o.lang = "en";
-  o.dataDir = data.string();
   o.level = level;
   if (!content.empty()) o.contentDir = content.string();
   ViewReport r;
@@ -177,11 +174,7 @@ TEST(CameraView, TheCharacterStaysInViewOnTallLevels) {
 // track and rests there, inside the picture, instead of falling for ever.
 TEST(CameraView, AFallEndsInView) {
   stilts::test::ScratchDir tmp;
-  Options o;
-  o.headless = true;
-  o.echoLog = false;
-  o.lang = "en";
-  o.dataDir = tmp.Path().string();
+  Options o = test::HeadlessOptions(tmp.Path());
   o.level = 2;  // lost when never steered
   GameSession s(o);
   platform::FrameInput tap;

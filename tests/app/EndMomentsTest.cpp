@@ -9,6 +9,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/Options.h"
 #include "flow/GameControl.h"
 #include "game/GameCamera.h"
@@ -33,12 +34,8 @@ using platform::Vec3;
 class EndMoments : public ::testing::Test {
  protected:
   void Start(int level) {
-    Options o;
-    o.headless = true;
+    Options o = test::HeadlessOptions(dir_.Path());
     o.autoplay = true;
-    o.echoLog = false;
-    o.lang = "en";
-    o.dataDir = dir_.Path().string();
     o.level = level;
     session_ = std::make_unique<GameSession>(o);
   }

@@ -11,6 +11,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/Options.h"
 #include "flow/GameControl.h"
 #include "platform/core/Node.h"
@@ -45,12 +46,8 @@ class GameFeel : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   void Start(int level) {
-    Options o;
-    o.headless = true;
+    Options o = test::HeadlessOptions(dir_);
     o.autoplay = true;
-    o.echoLog = false;
-    o.lang = "en";
-    o.dataDir = dir_.string();
     o.level = level;
     session_ = std::make_unique<GameSession>(o);
   }

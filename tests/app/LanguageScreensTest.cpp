@@ -16,6 +16,7 @@
 
 #include "app/AdScreenText.h"
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/Options.h"
 #include "app/ShippedContent.h"
 #include "common/Language.h"
@@ -56,11 +57,8 @@ void ShownTexts(Node* n, const std::string& path,
 class LanguageScreens : public ::testing::Test {
  protected:
   void Open(const std::string& scene, const std::string& lang) {
-    Options o;
-    o.headless = true;
-    o.echoLog = false;
+    Options o = test::HeadlessOptions(dir_.Path());
     o.lang = lang;
-    o.dataDir = dir_.Path().string();
     o.scene = scene;
     session_ = std::make_unique<GameSession>(o);
     Step(2);
@@ -148,11 +146,8 @@ TEST(LanguagePhrases, ADamagedTableNamesTheFileAndTheEntry) {
                         std::filesystem::copy_options::recursive);
   std::ofstream(dir.Path() / "content" / "phrases.json")
       << R"({"phrases": [{"en": "Skins", "zh": "皮肤"}, {"en": "Use"}]})";
-  Options o;
-  o.headless = true;
-  o.echoLog = false;
+  Options o = test::HeadlessOptions(dir.Path() / "data");
   o.lang = "zh";
-  o.dataDir = (dir.Path() / "data").string();
   o.contentDir = (dir.Path() / "content").string();
   try {
     GameSession s(o);
@@ -189,11 +184,8 @@ TEST(LanguagePhrases, SomethingOtherThanAFileInTheTablesPlaceIsRefusedWithoutRea
     const std::filesystem::path table = content / "phrases.json";
     std::filesystem::remove_all(table);
     c.make(table);
-    Options o;
-    o.headless = true;
-    o.echoLog = false;
+    Options o = test::HeadlessOptions(dir.Path() / "data");
     o.lang = "zh";
-    o.dataDir = (dir.Path() / "data").string();
     o.contentDir = content.string();
     try {
       GameSession s(o);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/Options.h"
 #include "platform/core/Node.h"
 #include "platform/services/Store.h"
@@ -21,11 +22,7 @@ struct Screen {
   Screen(const std::string& scene, int level) {
     platform::Store::Open(dir.Path());
     platform::Store::SetInt("Level", level);
-    Options o;
-    o.headless = true;
-    o.echoLog = false;
-    o.lang = "en";
-    o.dataDir = dir.Path().string();
+    Options o = test::HeadlessOptions(dir.Path());
     o.scene = scene;
     session = std::make_unique<GameSession>(o);
     for (int i = 0; i < 2; ++i) session->Frame({}, GameSession::kFrameSeconds);
@@ -44,8 +41,8 @@ struct Screen {
       in.y + in.h <= box.y + box.h)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << "(" << in.x << ", " << in.y << ", " << in.w << " x " << in.h << ") leaves ("
-         << box.x << ", " << box.y << ", " << box.w << " x " << box.h << ")";
+         << "(" << in.x << ", " << in.y << ", " << in.w << " x " << in.h << ") leaves (" << box.x
+         << ", " << box.y << ", " << box.w << " x " << box.h << ")";
 }
 
 TEST(Layout, HintArrowsAndTextsLieInsideTheHintBox) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/HeadlessOptions.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
 #include "app/ShippedContent.h"
@@ -35,14 +36,10 @@ TEST(LevelEnd, EveryFinishEndsTheAttempt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.track);
     std::ofstream(tmp.Path() / "content/levels/01.track") << c.track;
-    Options o;
-    o.headless = true;
-    o.echoLog = false;
-    o.lang = "en";
+    Options o = test::HeadlessOptions(tmp.Path() / ("data" + std::to_string(++run)));
     o.autoplay = true;
     o.level = 1;
     o.contentDir = (tmp.Path() / "content").string();
-    o.dataDir = (tmp.Path() / ("data" + std::to_string(++run))).string();
     o.frames = 60 * 60;  // a minute is ample for a track this short
     const RunResult r = HeadlessRunner::Play(o);
     EXPECT_EQ(r.outcome, "win") << r.Line();

@@ -6,6 +6,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/Options.h"
 #include "platform/services/Store.h"
 #include "sims/AdDisplay.h"
@@ -18,12 +19,8 @@ namespace {
 
 TEST(QuitDuringAd, TheWinsCoinsArePaidAtTheNextStart) {
   stilts::test::ScratchDir dir;
-  Options o;
-  o.headless = true;
+  Options o = test::HeadlessOptions(dir.Path());
   o.autoplay = true;
-  o.echoLog = false;
-  o.lang = "en";
-  o.dataDir = dir.Path().string();
   o.level = 3;
   int before = 0, reward = 0;
   {

@@ -11,6 +11,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/Options.h"
 #include "common/Language.h"
 #include "platform/audio/Audio.h"
@@ -50,11 +51,7 @@ class Screens : public ::testing::Test {
   void Start(const std::string& scene, int coins = 0) {
     platform::Store::Open(dir_);
     platform::Store::SetInt("0Coin", coins);
-    Options o;
-    o.headless = true;
-    o.echoLog = false;
-    o.lang = "en";
-    o.dataDir = dir_.string();
+    Options o = test::HeadlessOptions(dir_);
     o.scene = scene;
     session_ = std::make_unique<GameSession>(o);
     Step(2);

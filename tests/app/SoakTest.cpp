@@ -18,6 +18,7 @@
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
+#include "app/HeadlessOptions.h"
 #include "app/Options.h"
 #include "app/ShippedContent.h"
 #include "platform/core/Runtime.h"
@@ -109,12 +110,8 @@ TEST(Soak, HundredsOfAttemptsLeaveTheSameObjectsAndNoGrowingHeap) {
       << "too few attempts to see each level twice once settled";
 
   stilts::test::ScratchDir tmp;
-  Options o;
-  o.headless = true;
+  Options o = test::HeadlessOptions(tmp.Path());
   o.autoplay = true;
-  o.echoLog = false;
-  o.lang = "en";
-  o.dataDir = tmp.Path().string();
   o.level = levels[0];
   GameSession session(o);
   platform::Runtime& rt = session.Rt();

@@ -29,6 +29,32 @@ namespace {
   }
 }
 
+struct Killed {
+  int32_t last = 0;  // the last value the child reported
+  int status = 0;    // how it ended, as waitpid tells
+};
+
+// Runs `writer` in a child process, given a pipe to report on, and kills it
+// after `delayUs` microseconds.
+void KillMidWrite(void (*writer)(const std::filesystem::path&, int),
+                  const std::filesystem::path& dir, int delayUs, Killed& killed) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    writer(dir, fds[1]);
+  }
+  ::close(fds[1]);
+  ::usleep(static_cast<useconds_t>(delayUs));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &killed.status, 0);
+  int32_t v = 0;
+  while (::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) killed.last = v;
+  ::close(fds[0]);
+}
+
 TEST(StoreCrashTest, KilledWritersNeverLeaveADamagedFile) {
   Harness h;
   Log::SetEcho(false);
@@ -39,22 +65,9 @@ TEST(StoreCrashTest, KilledWritersNeverLeaveADamagedFile) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     auto dir = h.TempDir() / ("crash" + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      Writer(dir, fds[1]);
-    }
-    ::close(fds[1]);
-    ::usleep(static_cast<useconds_t>(delayUs(rng)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    int32_t last = 0, v = 0;
-    while (::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) last = v;
-    ::close(fds[0]);
+    Killed killed;
+    ASSERT_NO_FATAL_FAILURE(KillMidWrite(Writer, dir, delayUs(rng), killed));
+    const int32_t last = killed.last;
 
     total += last;
     Log::Clear();
@@ -98,23 +111,10 @@ TEST(StoreCrashTest, KilledBackgroundWritersNeverLeaveADamagedFileOrATornState) 
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     auto dir = h.TempDir() / ("bg" + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      BackgroundWriter(dir, fds[1]);
-    }
-    ::close(fds[1]);
-    ::usleep(static_cast<useconds_t>(delayUs(rng)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
-    int32_t last = 0, v = 0;
-    while (::read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) last = v;
-    ::close(fds[0]);
+    Killed killed;
+    ASSERT_NO_FATAL_FAILURE(KillMidWrite(BackgroundWriter, dir, delayUs(rng), killed));
+    EXPECT_TRUE(WIFSIGNALED(killed.status)) << "the child stopped by itself: " << killed.status;
+    const int32_t last = killed.last;
 
     Log::Clear();
     Store::Open(dir);
