@@ -8,10 +8,11 @@ and BM_LevelActivation/10000.
 
 Each build directory needs stilts and bench/bench_stilts. Instructions are
 counted by valgrind's callgrind (one run each: they do not vary); CPU time
-(user and system, from the child's resource use) and wall time are medians of
-N runs that alternate between the builds, each run with a fresh data folder;
-the benchmarks run in N/2 alternating rounds, one repetition each, and the
-medians of the rounds are shown.
+(user and system, from the child's resource use) and wall time are the median
+and the fastest of N runs that alternate between the builds (each first in every other round), each run with a
+fresh data folder; the benchmarks run in N rounds (at most 30), one repetition
+each, and the median and fastest round are shown. On a busy machine the
+fastest is the steadier figure.
 """
 import json, os, re, shutil, statistics, subprocess, sys, tempfile, time
 
@@ -53,6 +54,13 @@ def bench(build, flt):
             for b in data["benchmarks"]}
 
 
+def in_turn(builds, i):
+    # Each build goes first in every other round: neither always meets the
+    # machine as the other leaves it.
+    order = list(builds.items())
+    return order if i % 2 == 0 else order[::-1]
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -75,26 +83,25 @@ def main():
     for name, args in cases:
         cpu = {k: [] for k in builds}
         wall = {k: [] for k in builds}
-        for _ in range(reps):
-            for k, b in builds.items():
+        for i in range(reps):
+            for k, b in in_turn(builds, i):
                 c, w = run_once(b, args, data)
                 cpu[k].append(c)
                 wall[k].append(w)
-        rows.append(("CPU time to the first frame, " + name,
-                     statistics.median(cpu["before"]) * 1e3,
-                     statistics.median(cpu["after"]) * 1e3, "ms"))
-        rows.append(("wall time to the first frame, " + name,
-                     statistics.median(wall["before"]) * 1e3,
-                     statistics.median(wall["after"]) * 1e3, "ms"))
+        for what, t in (("CPU", cpu), ("wall", wall)):
+            for how, f in (("median", statistics.median), ("fastest", min)):
+                rows.append(("%s time to the first frame, %s (%s)" % (what, name, how),
+                             f(t["before"]) * 1e3, f(t["after"]) * 1e3, "ms"))
     times = {k: {} for k in builds}
-    for _ in range(max(5, reps // 2)):
-        for k, b in builds.items():
+    for i in range(max(5, min(reps, 30))):
+        for k, b in in_turn(builds, i):
             for run, ms in bench(b, "BM_SceneLoad$|BM_LevelActivation/10000").items():
                 times[k].setdefault(run, []).append(ms)
     for run in sorted(times["after"]):
         if run in times["before"]:
-            rows.append((run, statistics.median(times["before"][run]),
-                         statistics.median(times["after"][run]), "ms"))
+            for how, f in (("median", statistics.median), ("fastest", min)):
+                rows.append(("%s (%s)" % (run, how), f(times["before"][run]),
+                             f(times["after"][run]), "ms"))
     shutil.rmtree(scratch, ignore_errors=True)
     print("| figure | before | after | after / before |")
     print("|---|---|---|---|")
