@@ -202,10 +202,10 @@ class WindowedRun {
 #endif
     if (o_.frames && session_->Frames() >= *o_.frames) return Finish();
     // Without a thread for it, the music is made in what is left of the first
-    // ten milliseconds of the frame (a step at least).
+    // ten milliseconds of the frame, three at least.
     const double spent = static_cast<double>(SDL_GetPerformanceCounter() - began) /
                          static_cast<double>(SDL_GetPerformanceFrequency());
-    platform::SoundMaker::Pump(std::max(0.0, kMakeSeconds - spent));
+    platform::SoundMaker::Pump(std::max(kMakeAtLeast, kMakeUntil - spent));
     return true;
   }
 
@@ -217,7 +217,7 @@ class WindowedRun {
     return false;
   }
 
-  static constexpr double kMakeSeconds = 0.010;
+  static constexpr double kMakeUntil = 0.010, kMakeAtLeast = 0.003;
 
   Options o_;
   std::optional<Window> window_;

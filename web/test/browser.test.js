@@ -714,8 +714,12 @@ test('the page plays the music and the effects through the one mixer', async () 
     const p = at(rect, 270, 760);
     await s.page.touchscreen.tap(p.x, p.y);
     await frames(s, 30);
-    const heard = await listen();
-    console.log('the page\'s sound: ' + JSON.stringify(heard));
+    // The page has no threads: the scores are made a few milliseconds a
+    // frame, and the music starts once its piece is made.
+    let heard = await listen();
+    let waits = 0;
+    for (; waits < 60 && heard.voices < 1; ++waits) heard = await listen();
+    console.log('the page\'s sound (' + waits + ' more listens for the music): ' + JSON.stringify(heard));
     assert.equal(heard.state, 'running');
     assert.ok(heard.voices >= 1, 'the music plays in the mixer: ' + JSON.stringify(heard));
     assert.ok(heard.peak > 0.02, 'and reaches the speakers: ' + JSON.stringify(heard));
