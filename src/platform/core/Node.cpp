@@ -1,6 +1,8 @@
 #include "platform/core/Node.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
@@ -8,8 +10,35 @@
 
 namespace platform {
 
-Node::Node(std::string name) {
-  name_ = std::move(name);
+namespace {
+
+std::mutex& TagsLock() {
+  static std::mutex m;
+  return m;
+}
+
+// Node-based, so a kept tag never moves.
+std::unordered_set<std::string>& Tags() {
+  static std::unordered_set<std::string> tags;
+  return tags;
+}
+
+const std::string* KeptTag(std::string tag) {
+  std::lock_guard<std::mutex> lock(TagsLock());
+  return &*Tags().insert(std::move(tag)).first;
+}
+
+const std::string* Untagged() {
+  static const std::string* const untagged = KeptTag("Untagged");
+  return untagged;
+}
+
+}  // namespace
+
+Node::Node(std::string name) : name_(std::move(name)), tag_(Untagged()) {}
+
+void Node::SetTag(std::string tag) {
+  if (*tag_ != tag) tag_ = KeptTag(std::move(tag));
 }
 
 Node::~Node() {

@@ -23,9 +23,11 @@ class Node : public Object {
   ~Node() override;
 
   // --- identity
-  const std::string& Tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
-  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& Tag() const { return *tag_; }
+  void SetTag(std::string tag);
+  bool CompareTag(std::string_view tag) const { return *tag_ == tag; }
   int Layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
   Scene* GetScene() const { return scene_; }
@@ -195,7 +197,10 @@ class Node : public Object {
   void UpdateWorld() const;
   void RebuildMatrix() const;
 
-  std::string tag_ = "Untagged";
+  std::string name_;
+  // A game has a handful of tags and a long track thousands of nodes: each
+  // tag is kept once (never freed) and the nodes point at it.
+  const std::string* tag_;
   int layer_ = 0;
   bool activeSelf_ = true;
   bool isSceneRoot_ = false;

@@ -48,11 +48,6 @@ class Object {
   Object& operator=(const Object&) = delete;
 
   ObjectId Id() const { return id_; }
-  const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
-
- protected:
-  std::string name_;
 
  private:
   ObjectId id_;
