@@ -1,7 +1,13 @@
 #include <chrono>
+#include <cstdint>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorldImpl.h"
@@ -9,6 +15,21 @@
 namespace platform {
 
 using namespace bullet;
+
+void bullet::Prefault(void* block, size_t bytes) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#ifndef MADV_POPULATE_WRITE
+  constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14 on; older systems refuse it
+#endif
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
 
 namespace {
 

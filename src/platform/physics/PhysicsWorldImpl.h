@@ -323,6 +323,11 @@ struct CarriedGroup {
 
 namespace bullet {
 
+// Asks the system to map the pages of a block about to be filled in one go
+// instead of one fault each (on Linux; elsewhere, or where the system cannot,
+// the pages come as they are touched). The block's contents are untouched.
+void Prefault(void* block, size_t bytes);
+
 // Entries made in blocks, their places reused: a long track's thousands of
 // cubes take a few blocks instead of two heap blocks each. Freed through the
 // entry lists' deleter; the pool outlives every entry it made.
@@ -343,6 +348,7 @@ class EntryPool {
     if (free_.empty()) {
       // Left unwritten (not value-initialised): pages are touched as entries come.
       auto& block = blocks_.emplace_back(new Slot[kBlock]);
+      Prefault(block.get(), sizeof(Slot) * kBlock);
       // Handed out from the front of the block.
       for (size_t i = kBlock; i-- > 0;) free_.push_back(reinterpret_cast<T*>(block[i].bytes));
     }
