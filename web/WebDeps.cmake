@@ -22,14 +22,7 @@ add_compile_options(${STILTS_WEB_FEATURES})
 add_link_options(${STILTS_WEB_FEATURES})
 if(STILTS_WEB_LTO)
   add_compile_options(-flto)
-  # The linker optimises the bitcode at -O2 unless told: the whole program
-  # (Bullet included) at the build's own level.
-  string(REGEX REPLACE "^-O" "" _lto_level "${STILTS_WEB_OPT}")
-  if(_lto_level MATCHES "^[0-3]$")
-    add_link_options(-flto -Wl,--lto-O${_lto_level})
-  else()
-    add_link_options(-flto)
-  endif()
+  add_link_options(-flto)
 endif()
 
 # Exceptions as WebAssembly exceptions, on every compile and the link.
