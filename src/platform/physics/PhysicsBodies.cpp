@@ -26,18 +26,20 @@ int Depth(const Node* n) {
 }
 
 // One comparison a component, false for NaN and infinities alike; the
-// pushes of a running level check every moved node's placement.
-bool Within(float v, float limit) {
-  return std::fabs(v) <= limit;
+// pushes of a running level check every moved node's placement. An int, so
+// that the checks are joined without a branch each.
+int Within(float v, float limit) {
+  return std::fabs(v) <= limit ? 1 : 0;
 }
 
 bool Finite(Vec3 v) {
-  return Within(v.x, kMaxCoordinate) & Within(v.y, kMaxCoordinate) & Within(v.z, kMaxCoordinate);
+  return (Within(v.x, kMaxCoordinate) & Within(v.y, kMaxCoordinate) &
+          Within(v.z, kMaxCoordinate)) != 0;
 }
 
 bool Finite(Quat q) {
   constexpr float kMax = std::numeric_limits<float>::max();
-  return Within(q.x, kMax) & Within(q.y, kMax) & Within(q.z, kMax) & Within(q.w, kMax);
+  return (Within(q.x, kMax) & Within(q.y, kMax) & Within(q.z, kMax) & Within(q.w, kMax)) != 0;
 }
 
 // A setting of a body as Bullet may take it: a finite value within reach, else the fallback.
