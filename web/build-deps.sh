@@ -23,11 +23,13 @@ for arg in "$@"; do
 done
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Bump when the way the libraries are built changes.
-RECIPE=2
+RECIPE=3
 # Bullet is most of a frame's work: built with the WebAssembly features the
 # game's own code uses (saturating float-to-int, bulk memory, sign extension)
-# and as bitcode, so the page's link-time optimisation reaches into it.
-BULLET_WASM_FLAGS="-mnontrapping-fptoint -mbulk-memory -msign-ext -flto"
+# and as bitcode, so the page's link-time optimisation reaches into it. Bullet
+# throws nothing, so it is built without unwinding tables or landing pads
+# (about 3% of the page's frame); the game's own code keeps -fwasm-exceptions.
+BULLET_WASM_FLAGS="-fno-exceptions -mnontrapping-fptoint -mbulk-memory -msign-ext -flto"
 PUPPETEER=puppeteer-core@25
 
 say() { echo "web deps: $*" >&2; }
@@ -116,7 +118,7 @@ build_libraries() {
 
   say "Bullet from $(basename "$bullet")"
   emcmake cmake -S "$bullet" -B "$work/bullet-build" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS="-fwasm-exceptions $BULLET_WASM_FLAGS" -DBUILD_SHARED_LIBS=OFF -DBUILD_EXTRAS=OFF \
+    -DCMAKE_CXX_FLAGS="$BULLET_WASM_FLAGS" -DBUILD_SHARED_LIBS=OFF -DBUILD_EXTRAS=OFF \
     -DBUILD_UNIT_TESTS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
     -DBUILD_CPU_DEMOS=OFF -DBUILD_PYBULLET=OFF -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF \
     -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF >"$work/bullet.log" 2>&1 ||
