@@ -9,9 +9,9 @@
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/BoundedFile.h"
+#include "platform/services/ContentFile.h"
 #include "platform/services/Device.h"
 #include "platform/services/Error.h"
-#include "platform/services/JsonLimits.h"
 #include "platform/services/Log.h"
 #include "platform/services/Store.h"
 #include "platform/widgets/Text.h"
@@ -67,17 +67,12 @@ std::vector<Language::Entry> ReadPhrases(const std::filesystem::path& file) {
   const std::string shown = "phrases.json";
   // Bounded like every file the game reads: a link to a device or a FIFO in
   // its place is refused, not read for ever.
-  platform::BoundedFile::Result in =
-      platform::BoundedFile::Read(file, platform::BoundedFile::kSettingsLimit);
-  if (in.status == platform::BoundedFile::Status::Missing)
+  const platform::ContentFile::Parsed in =
+      platform::ContentFile::ReadJson(file, platform::BoundedFile::kSettingsLimit);
+  if (in.file->status == platform::BoundedFile::Status::Missing)
     return out;  // no table: only the built-in phrases
-  if (in.status != platform::BoundedFile::Status::Ok)
-    throw platform::Error(shown + ": " + in.problem);
-  if (std::string problem = platform::JsonLimits::Check(in.text); !problem.empty())
-    throw platform::Error(shown + ": " + problem);
-  const std::string& text = in.text;
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded()) throw platform::Error(shown + ": not valid JSON");
+  const std::shared_ptr<const nlohmann::json> json = in.JsonOrThrow(shown);
+  const nlohmann::json& doc = *json;
   if (!doc.is_object() || !doc.contains("phrases") || !doc["phrases"].is_array())
     throw platform::Error(shown + ": expected an object with a \"phrases\" list");
   const auto& list = doc["phrases"];

@@ -4,8 +4,8 @@
 
 #include "platform/content/ComponentRegistry.h"
 #include "platform/services/BoundedFile.h"
+#include "platform/services/ContentFile.h"
 #include "platform/services/Error.h"
-#include "platform/services/JsonLimits.h"
 #include "platform/widgets/Camera.h"
 
 namespace stilts {
@@ -55,12 +55,11 @@ void Theme::ApplyTo(platform::Camera& camera) const {
 
 Theme Theme::Load(const std::filesystem::path& contentDir, const std::string& name) {
   const std::string shown = "themes/" + name + ".json";
-  const std::string text = platform::BoundedFile::ReadOrThrow(
-      contentDir / "themes" / (name + ".json"), shown, platform::BoundedFile::kSettingsLimit);
-  if (std::string problem = platform::JsonLimits::Check(text); !problem.empty())
-    throw platform::Error(shown + ": " + problem);
-  const Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded()) throw platform::Error(shown + ": not valid JSON");
+  const std::shared_ptr<const Json> file =
+      platform::ContentFile::ReadJson(contentDir / "themes" / (name + ".json"),
+                                      platform::BoundedFile::kSettingsLimit)
+          .JsonOrThrow(shown);
+  const Json& doc = *file;
   if (!doc.is_object()) throw platform::Error(shown + ": expected an object");
   OnlyKeys(doc, {"sky", "fog", "fogStart", "fogEnd", "fogMax", "light", "sea", "track"}, shown);
 

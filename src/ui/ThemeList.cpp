@@ -5,8 +5,8 @@
 #include "platform/content/ComponentRegistry.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/BoundedFile.h"
+#include "platform/services/ContentFile.h"
 #include "platform/services/Error.h"
-#include "platform/services/JsonLimits.h"
 
 namespace stilts {
 
@@ -25,12 +25,11 @@ const Theme* ThemeList::For(int level) const {
 
 ThemeList ThemeList::Load(const std::filesystem::path& contentDir) {
   const std::string shown = "themes/themes.json";
-  const std::string text = platform::BoundedFile::ReadOrThrow(
-      contentDir / "themes" / "themes.json", shown, platform::BoundedFile::kSettingsLimit);
-  if (std::string problem = platform::JsonLimits::Check(text); !problem.empty())
-    throw platform::Error(shown + ": " + problem);
-  const Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded()) throw platform::Error(shown + ": not valid JSON");
+  const std::shared_ptr<const Json> file =
+      platform::ContentFile::ReadJson(contentDir / "themes" / "themes.json",
+                                      platform::BoundedFile::kSettingsLimit)
+          .JsonOrThrow(shown);
+  const Json& doc = *file;
   if (!doc.is_object() || !doc.contains("themes") || !doc["themes"].is_array() ||
       doc["themes"].empty())
     throw platform::Error(shown + ": expected an object with a non-empty \"themes\" list");

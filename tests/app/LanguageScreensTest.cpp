@@ -139,22 +139,39 @@ TEST_F(LanguageScreens, TheAdOnScreenSpeaksTheChosenLanguage) {
   EXPECT_EQ(t.countdown, "3 s");
 }
 
-// A damaged phrase table stops the load with the file and the entry named.
-TEST(LanguagePhrases, ADamagedTableNamesTheFileAndTheEntry) {
+// A damaged phrase table stops the load with the file and what is wrong named.
+TEST(LanguagePhrases, ADamagedTableNamesTheFileAndTheFault) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"an entry without its translation",
+       R"({"phrases": [{"en": "Skins", "zh": "皮肤"}, {"en": "Use"}]})",
+       "phrases.json: phrases[1]"},
+      {"not JSON", R"({"phrases": [)", "phrases.json: not valid JSON"},
+      {"nested too deep", R"({"phrases": )" + std::string(300, '[') + std::string(300, ']') + "}",
+       "phrases.json: line 1, column 268: lists and objects nest deeper than 256 levels"},
+      {"too large", std::string((1u << 20) + 1, ' '),
+       "phrases.json: is larger than the limit of 1048576 bytes"},
+  };
   stilts::test::ScratchDir dir;
   std::filesystem::copy(test::ContentDir(), dir.Path() / "content",
                         std::filesystem::copy_options::recursive);
-  std::ofstream(dir.Path() / "content" / "phrases.json")
-      << R"({"phrases": [{"en": "Skins", "zh": "皮肤"}, {"en": "Use"}]})";
-  Options o = test::HeadlessOptions(dir.Path() / "data");
-  o.lang = "zh";
-  o.contentDir = (dir.Path() / "content").string();
-  try {
-    GameSession s(o);
-    FAIL() << "the damaged table was taken";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("phrases.json: phrases[1]"), std::string::npos)
-        << e.what();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir.Path() / "content" / "phrases.json", std::ios::binary | std::ios::trunc)
+        << c.text;
+    Options o = test::HeadlessOptions(dir.Path() / "data");
+    o.lang = "zh";
+    o.contentDir = (dir.Path() / "content").string();
+    try {
+      GameSession s(o);
+      ADD_FAILURE() << "the damaged table was taken";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+    }
   }
 }
 

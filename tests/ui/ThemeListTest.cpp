@@ -102,11 +102,16 @@ TEST(ThemeListTest, TrackShadesAreTheShadesTheGeneratorLays) {
 TEST(ThemeListTest, DamagedFilesAreRefusedWithTheirNameAndPlace) {
   struct Case {
     const char* file;
-    const char* text;
+    std::string text;
     const char* message;  // a part of the error
   };
   const Case cases[] = {
       {"themes.json", "{", "themes/themes.json: not valid JSON"},
+      {"themes.json", std::string((1u << 20) + 1, ' '),
+       "themes/themes.json: is larger than the limit of 1048576 bytes"},
+      {"a.json", std::string(300, '[') + std::string(300, ']'),
+       "themes/a.json: line 1, column 257: lists and objects nest deeper than 256 levels"},
+      {"a.json", "[1, 2]", "themes/a.json: expected an object"},
       {"themes.json", R"({"themes": []})", "non-empty \"themes\" list"},
       {"themes.json", R"({"themes": [{"levels": [2, 3], "theme": "a"}]})",
        "themes[0]: starts at level 2, expected 1"},

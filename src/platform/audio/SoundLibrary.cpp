@@ -8,8 +8,8 @@
 #include "platform/audio/MusicScore.h"
 #include "platform/audio/SoundSynth.h"
 #include "platform/services/BoundedFile.h"
+#include "platform/services/ContentFile.h"
 #include "platform/services/Error.h"
-#include "platform/services/JsonLimits.h"
 
 namespace platform {
 
@@ -46,21 +46,13 @@ Sound LoadFrom(const std::filesystem::path& contentDir, const std::string& folde
     throw Error(what + " \"" + name + "\": a " + what +
                 " name is 1 to 64 lower-case letters, digits, '-' or '_'");
   const std::filesystem::path path = contentDir / folder / (name + ".json");
-  BoundedFile::Result text = BoundedFile::Read(path, SoundLibrary::kMaxFileBytes);
-  if (text.status == BoundedFile::Status::Missing)
+  const ContentFile::Parsed in = ContentFile::ReadJson(path, SoundLibrary::kMaxFileBytes);
+  if (in.file->status == BoundedFile::Status::Missing)
     throw Error(shown + ": no such " + what + " file");
-  if (text.status == BoundedFile::Status::TooLarge) throw Error(shown + ": larger than 64 KiB");
-  if (text.status != BoundedFile::Status::Ok) throw Error(shown + ": " + text.problem);
-  if (std::string problem = JsonLimits::Check(text.text); !problem.empty())
-    throw Error(shown + ": " + problem);
-  nlohmann::json j;
+  if (in.file->status == BoundedFile::Status::TooLarge) throw Error(shown + ": larger than 64 KiB");
+  const std::shared_ptr<const nlohmann::json> j = in.JsonOrThrow(shown);
   try {
-    j = nlohmann::json::parse(text.text);
-  } catch (const nlohmann::json::exception& e) {
-    throw Error(shown + ": not valid JSON: " + e.what());
-  }
-  try {
-    return Sound(name, make(j));
+    return Sound(name, make(*j));
   } catch (const Error& e) {
     throw Error(shown + ": " + e.what());
   }

@@ -304,11 +304,7 @@ Json ParseJson(const std::string& text, const std::string& shownAs) {
 // asks for the same ones again); an edited file is read and parsed anew.
 std::shared_ptr<const Json> ReadJsonFile(const std::filesystem::path& path,
                                          const std::string& shownAs) {
-  ContentFile::Parsed p = ContentFile::ReadJson(path, BoundedFile::kSceneLimit);
-  if (p.file->status != BoundedFile::Status::Ok) throw Error(shownAs + ": " + p.file->problem);
-  if (!p.limits.empty()) throw Error(shownAs + ": " + p.limits);
-  if (!p.json) throw Error(shownAs + ": not valid JSON: " + p.invalid);
-  return p.json;
+  return ContentFile::ReadJson(path, BoundedFile::kSceneLimit).JsonOrThrow(shownAs);
 }
 
 // The node description with its "include" expanded: included values first, ours on top.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/services/Error.h"
 #include "platform/services/JsonLimits.h"
 
 namespace platform {
@@ -118,6 +119,14 @@ ContentFile::Parsed ContentFile::ReadJson(const std::filesystem::path& path, siz
   Parsed out = k->parse;
   out.file = k->file;
   return out;
+}
+
+std::shared_ptr<const nlohmann::json> ContentFile::Parsed::JsonOrThrow(
+    const std::string& shownAs) const {
+  if (file->status != BoundedFile::Status::Ok) throw Error(shownAs + ": " + file->problem);
+  if (!limits.empty()) throw Error(shownAs + ": " + limits);
+  if (!json) throw Error(shownAs + ": not valid JSON: " + invalid);
+  return json;
 }
 
 }  // namespace platform

@@ -31,6 +31,11 @@ class ContentFile {
     std::string limits;   // what JsonLimits found wrong, or empty
     std::string invalid;  // the parser's message when the text is not JSON
     size_t invalidByte = 0;
+
+    // The JSON, or platform::Error "<shownAs>: <what is wrong>": the file's own
+    // problem (missing, not a regular file, too large), what JsonLimits found,
+    // or "not valid JSON: <the parser's message>".
+    std::shared_ptr<const nlohmann::json> JsonOrThrow(const std::string& shownAs) const;
   };
   // The file as Read gives it, and its JSON, parsed once for each text it has had.
   static Parsed ReadJson(const std::filesystem::path& path, size_t limit);
