@@ -21,6 +21,7 @@
 #include "HeadlessOptions.h"
 #include "app/HeadlessRunner.h"
 #include "platform/audio/WavFile.h"
+#include "support/AudioMeasure.h"
 #include "support/PrivateMount.h"
 
 #pragma GCC diagnostic push
@@ -202,8 +203,7 @@ TEST_F(ProgramTest, TheWindowPlaysTheGameAndAStoredMuteKeepsItSilent) {
     ASSERT_EQ(r.code, 0) << r.err;
     std::vector<float> played = PlayedSamples(raw);
     ASSERT_GT(played.size(), 4800u) << name << ": the device took less than 0.1 s of sound";
-    float peak = 0;
-    for (float v : played) peak = std::max(peak, std::fabs(v));
+    const double peak = stilts::test::PeakOf(played);
     if (muted)
       EXPECT_EQ(peak, 0.0f) << "a player who muted the game hears it after a restart";
     else

@@ -24,6 +24,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Text.h"
+#include "support/AudioMeasure.h"
 #include "ui/GameUI.h"
 #include "ui/MissionButton.h"
 #include "ui/MissionPage.h"
@@ -199,9 +200,7 @@ TEST_F(Screens, SettingsPauseSwitchSoundAndLanguageAndResume) {
 float RenderPeak(size_t frames = 4800) {
   std::vector<float> out(frames);
   platform::Audio::Output().Render(out.data(), out.size());
-  float peak = 0;
-  for (float v : out) peak = std::max(peak, std::fabs(v));
-  return peak;
+  return static_cast<float>(stilts::test::PeakOf(out));
 }
 
 TEST_F(Screens, LevelSelectReplaysAReachedLevelOnly) {

@@ -24,6 +24,7 @@
 #include "platform/services/Device.h"
 #include "platform/services/Store.h"
 #include "platform/widgets/Button.h"
+#include "support/AudioMeasure.h"
 #include "support/ScratchDir.h"
 #include "ui/GameUI.h"
 
@@ -42,10 +43,8 @@ using test::HeadlessOptions;
 std::vector<float> FramePeaks(const platform::WavFile& w) {
   std::vector<float> out;
   for (size_t at = 0; at < w.samples.size(); at += kPerFrame) {
-    int peak = 0;
-    for (size_t i = at; i < std::min(at + kPerFrame, w.samples.size()); ++i)
-      peak = std::max(peak, std::abs(static_cast<int>(w.samples[i])));
-    out.push_back(static_cast<float>(peak) / 32767.0f);
+    out.push_back(static_cast<float>(stilts::test::PeakOf(w.samples, at, at + kPerFrame)) /
+                  32767.0f);
   }
   return out;
 }
@@ -53,11 +52,8 @@ std::vector<float> FramePeaks(const platform::WavFile& w) {
 // Sign changes per second over two frames from the start of frame f: a rough
 // pitch of the loudest sound there.
 double Crossings(const platform::WavFile& w, int64_t f) {
-  const size_t from = static_cast<size_t>(f - 1) * kPerFrame, to = from + 2 * kPerFrame;
-  int n = 0;
-  for (size_t i = from + 1; i < to && i < w.samples.size(); ++i)
-    if ((w.samples[i - 1] < 0) != (w.samples[i] < 0)) ++n;
-  return n / (2.0 * 2 * kPerFrame / 48000.0);
+  const size_t from = static_cast<size_t>(f - 1) * kPerFrame;
+  return stilts::test::Crossings(w.samples, from, from + 2 * kPerFrame, w.sampleRate);
 }
 
 // Frames on which the game changed in a way that makes a sound.

@@ -16,6 +16,7 @@
 #include "platform/services/Time.h"
 #include "platform/widgets/Button.h"
 #include "player/PlayerMover.h"
+#include "support/AudioMeasure.h"
 #include "support/Harness.h"
 #include "support/ScratchDir.h"
 
@@ -132,9 +133,7 @@ TEST(SoundCues, BothFeetAtOneWallMakeOneKnockAFrame) {
 float RenderPeak(size_t frames) {
   std::vector<float> out(frames);
   platform::Audio::Output().Render(out.data(), out.size());
-  float peak = 0;
-  for (float v : out) peak = std::max(peak, std::fabs(v));
-  return peak;
+  return static_cast<float>(stilts::test::PeakOf(out));
 }
 
 TEST(SoundCues, ButtonsUnderTheNodeClickAndTheFeetSoundWhileTheRunnerRuns) {

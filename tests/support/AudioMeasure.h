@@ -1,12 +1,15 @@
 // Measures of recorded sound for tests: loudness as ITU BS.1770 defines it
 // (K-weighting, 400 ms blocks, the absolute and relative gates), true peak by
-// 4x oversampling, and a power spectrum. Mono at 48 kHz.
+// 4x oversampling, a power spectrum, and the plain peak and sign changes of a
+// stretch. Mono at 48 kHz.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -18,6 +21,27 @@ struct Loudness {
   std::vector<double> momentary;
   double truePeak = -INFINITY;  // dBTP
 };
+
+// The largest magnitude of samples [from, to), in the samples' own unit
+// (a stretch past the end stops at the end).
+template <class Sample>
+double PeakOf(const std::vector<Sample>& s, size_t from = 0,
+              size_t to = std::numeric_limits<size_t>::max()) {
+  double p = 0;
+  for (size_t i = from; i < to && i < s.size(); ++i)
+    p = std::max(p, std::fabs(static_cast<double>(s[i])));
+  return p;
+}
+
+// Sign changes per second over samples [from, to): a rough pitch, as a tone
+// crosses zero twice a cycle (a stretch past the end counts as silence).
+template <class Sample>
+double Crossings(const std::vector<Sample>& s, size_t from, size_t to, int rate = 48000) {
+  int n = 0;
+  for (size_t i = from + 1; i < to && i < s.size(); ++i)
+    if ((s[i - 1] < 0) != (s[i] < 0)) ++n;
+  return n / (2.0 * static_cast<double>(to - from) / rate);
+}
 
 inline std::vector<double> ToDouble(const std::vector<int16_t>& s) {
   std::vector<double> out(s.size());

@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using stilts::test::Crossings;
 
 constexpr double kRate = Sound::kSampleRate;
 constexpr size_t kWindow = 8192;
@@ -112,14 +113,6 @@ TEST(BandLimit, EveryShippedCueHasMostOfItsEnergyAbove300Hz) {
     EXPECT_GT(1 - low / all, 0.6) << e.path().filename() << ": " << 100 * low / all
                                   << "% of its energy under 300 Hz";
   }
-}
-
-// Sign changes per second over a stretch.
-double Crossings(const std::vector<float>& s, size_t from, size_t to) {
-  int n = 0;
-  for (size_t i = from + 1; i < to && i < s.size(); ++i)
-    if ((s[i - 1] < 0) != (s[i] < 0)) ++n;
-  return n / (2.0 * static_cast<double>(to - from) / kRate);
 }
 
 TEST(BandLimit, APitchIsMadeAtThePitchKeepingTheLengthAndTakesDifferSlightly) {

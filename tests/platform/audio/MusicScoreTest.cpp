@@ -8,26 +8,17 @@
 #include "platform/audio/Sound.h"
 #include "platform/audio/SoundLibrary.h"
 #include "platform/services/Error.h"
+#include "support/AudioMeasure.h"
 
 namespace platform {
 namespace {
 
+using stilts::test::Crossings;
+using stilts::test::PeakOf;
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 constexpr size_t kMs = Sound::kSampleRate / 1000;
-
-float PeakOf(const std::vector<float>& s, size_t from, size_t to) {
-  float p = 0;
-  for (size_t i = from; i < to && i < s.size(); ++i) p = std::max(p, std::fabs(s[i]));
-  return p;
-}
-
-double Crossings(const std::vector<float>& s, size_t from, size_t to) {
-  int n = 0;
-  for (size_t i = from + 1; i < to; ++i)
-    if ((s[i - 1] < 0) != (s[i] < 0)) ++n;
-  return n / (2.0 * static_cast<double>(to - from) / Sound::kSampleRate);
-}
 
 Json Score(const std::string& notes, bool loop = true, const std::string& extra = "") {
   return Json::parse(R"({"tempo": 120, "beats": 4, "loop": )" +

@@ -5,25 +5,15 @@
 #include "platform/audio/Sound.h"
 #include "platform/audio/SoundSynth.h"
 #include "platform/services/Error.h"
+#include "support/AudioMeasure.h"
 
 namespace platform {
 namespace {
 
+using stilts::test::Crossings;
+using stilts::test::PeakOf;
+
 using Json = nlohmann::json;
-
-float PeakOf(const std::vector<float>& s, size_t from, size_t to) {
-  float p = 0;
-  for (size_t i = from; i < to && i < s.size(); ++i) p = std::max(p, std::fabs(s[i]));
-  return p;
-}
-
-// Zero crossings per second, a rough measure of pitch.
-double Crossings(const std::vector<float>& s, size_t from, size_t to) {
-  int n = 0;
-  for (size_t i = from + 1; i < to; ++i)
-    if ((s[i - 1] < 0) != (s[i] < 0)) ++n;
-  return n / (2.0 * static_cast<double>(to - from) / Sound::kSampleRate);
-}
 
 TEST(SoundSynth, AToneLastsItsDurationFollowsItsEnvelopeAndSweepsItsPitch) {
   Json d = Json::parse(R"({"wave": "sine", "duration": 0.5, "pitch": [200, 800],
