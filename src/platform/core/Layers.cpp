@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/services/BoundedFile.h"
+#include "platform/services/ContentFile.h"
 #include "platform/services/Error.h"
-#include "platform/services/JsonLimits.h"
 
 namespace platform {
 
@@ -42,14 +42,11 @@ void Layers::SetName(int layer, std::string name) {
 }
 
 void Layers::LoadNames(const std::filesystem::path& file) {
-  BoundedFile::Result in = BoundedFile::Read(file, BoundedFile::kSettingsLimit);
-  if (in.status == BoundedFile::Status::Missing) return;
-  if (in.status != BoundedFile::Status::Ok) throw Error(file.string() + ": " + in.problem);
-  if (std::string problem = JsonLimits::Check(in.text); !problem.empty())
-    throw Error(file.string() + ": " + problem);
+  const ContentFile::Parsed in = ContentFile::ReadJson(file, BoundedFile::kSettingsLimit);
+  if (in.file->status == BoundedFile::Status::Missing) return;
+  const std::shared_ptr<const nlohmann::json> j = in.JsonOrThrow(file.string());
   try {
-    nlohmann::json j = nlohmann::json::parse(in.text);
-    for (auto it = j.begin(); it != j.end(); ++it) {
+    for (auto it = j->begin(); it != j->end(); ++it) {
       int layer = std::stoi(it.key());
       if (layer < 0 || layer >= kCount) throw Error("layer " + it.key() + " is out of range 0..31");
       SetName(layer, it.value().get<std::string>());

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/services/BoundedFile.h"
+#include "platform/services/ContentFile.h"
 #include "platform/services/Error.h"
-#include "platform/services/JsonLimits.h"
 #include "platform/services/Log.h"
 #include "platform/services/Time.h"
 
@@ -34,29 +34,26 @@ struct Runtime::RoutineSlot {
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   if (current_) throw Error("only one Runtime may exist at a time");
-  current_ = this;
   contentDir_ = options_.contentDir;
   if (contentDir_.empty()) {
     const char* env = std::getenv("STILTS_CONTENT_DIR");
     contentDir_ =
         env && *env ? std::filesystem::path(env) : std::filesystem::path(STILTS_CONTENT_DIR);
   }
-  persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
-  persistent_->MarkStarted();
+  // Read before this runtime is the current one: a damaged list leaves none behind.
   const std::filesystem::path buildFile = contentDir_ / "build.json";
-  BoundedFile::Result build = BoundedFile::Read(buildFile, BoundedFile::kSettingsLimit);
-  if (build.status != BoundedFile::Status::Missing) {
-    if (build.status != BoundedFile::Status::Ok)
-      throw Error(buildFile.string() + ": " + build.problem);
-    if (std::string problem = JsonLimits::Check(build.text); !problem.empty())
-      throw Error(buildFile.string() + ": " + problem);
+  const ContentFile::Parsed build = ContentFile::ReadJson(buildFile, BoundedFile::kSettingsLimit);
+  if (build.file->status != BoundedFile::Status::Missing) {
+    const std::shared_ptr<const nlohmann::json> j = build.JsonOrThrow(buildFile.string());
     try {
-      nlohmann::json j = nlohmann::json::parse(build.text);
-      for (const auto& s : j.at("scenes")) buildList_.push_back(s.get<std::string>());
+      for (const auto& s : j->at("scenes")) buildList_.push_back(s.get<std::string>());
     } catch (const std::exception& e) {
       throw Error(buildFile.string() + ": " + e.what());
     }
   }
+  current_ = this;
+  persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+  persistent_->MarkStarted();
   routines_.push_back(std::make_unique<RoutineSlot>());  // index 0 is never used
   activating_.reserve(64);
 }
@@ -229,8 +226,8 @@ void Runtime::Activate(Component* c) {
   if (h.started || !h.enabledCalled) return;
   // Nothing to call and no per-frame list that waits for it (a box, a
   // collider, a body: most of a long track): started at once, not queued.
-  if (!(h.callbacks & (kCbStart | kCbUpdate | kCbFixedUpdate | kCbLateUpdate | kCbAnimate |
-                       kCbAnimateIK))) {
+  if (!(h.callbacks &
+        (kCbStart | kCbUpdate | kCbFixedUpdate | kCbLateUpdate | kCbAnimate | kCbAnimateIK))) {
     h.started = true;
     return;
   }

@@ -1,13 +1,16 @@
 // Lifecycle and frame order of the host.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Error.h"
 #include "platform/services/Time.h"
 #include "support/Harness.h"
+#include "support/ScratchDir.h"
 
 using namespace platform;
 using stilts::test::Harness;
@@ -257,6 +260,44 @@ TEST_F(RuntimeTest, AnActivationStartedFromOnEnableLetsTheOuterOneFinish) {
   EXPECT_EQ(CountOf("child.OnEnable"), 1);
   EXPECT_EQ(Journal().size(), static_cast<size_t>(1 + 2 * (kInner + 2)))
       << "one open, then an Awake and an OnEnable each, nothing twice";
+}
+
+// The content's build list is read when the runtime starts: a damaged one
+// stops it with the file named and what is wrong; none at all is no list.
+TEST(RuntimeBuildList, ADamagedListNamesTheFileAndTheFault) {
+  struct Case {
+    const char* what;
+    std::string text;                 // empty: no file
+    const char* problem;              // empty: accepted
+    std::vector<std::string> scenes;  // the list taken when accepted
+  };
+  const Case cases[] = {
+      {"no file", "", "", {}},
+      {"a list", R"({"scenes": ["Game", "Shop"]})", "", {"Game", "Shop"}},
+      {"not JSON", R"({"scenes": [)", "build.json: not valid JSON", {}},
+      {"nested too deep",
+       std::string(300, '[') + std::string(300, ']'),
+       "build.json: line 1, column 257: lists and objects nest deeper than 256 levels",
+       {}},
+      {"too large",
+       std::string((1u << 20) + 1, ' '),
+       "build.json: is larger than the limit of 1048576 bytes",
+       {}},
+      {"no scenes", R"({"scene": []})", "build.json: [json.exception.out_of_range.403]", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stilts::test::ScratchDir dir;
+    if (!c.text.empty()) std::ofstream(dir.Path() / "build.json", std::ios::binary) << c.text;
+    try {
+      Runtime rt(RuntimeOptions{dir.Path()});
+      EXPECT_STREQ(c.problem, "") << "accepted";
+      EXPECT_EQ(rt.BuildList(), c.scenes);
+    } catch (const Error& e) {
+      ASSERT_NE(*c.problem, '\0') << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace
