@@ -19,36 +19,24 @@
 #include <string>
 #include <vector>
 
+#include "app/ShippedContent.h"
 #include "support/PrivateMount.h"
 #include "support/ScratchDir.h"
+#include "support/TextFile.h"
 
 extern char** environ;
 
 namespace {
 
+using stilts::app::test::ContentDir;
+
+using stilts::test::LinesOf;
+using stilts::test::ReadText;
+
 namespace fs = std::filesystem;
 
 fs::path Program() {
   return fs::read_symlink("/proc/self/exe").parent_path() / "stilts";
-}
-
-fs::path ShippedContent() {
-  const char* env = std::getenv("STILTS_CONTENT_DIR");
-  return env && *env ? fs::path(env) : fs::path(STILTS_CONTENT_DIR);
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream b;
-  b << in.rdbuf();
-  return b.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
 }
 
 struct Exit {
@@ -84,8 +72,8 @@ Exit RunProgram(const std::vector<std::string>& args, const fs::path& dir) {
   r.exited = WIFEXITED(status);
   r.code = r.exited ? WEXITSTATUS(status) : -1;
   r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  r.out = Slurp(out);
-  r.err = Slurp(err);
+  r.out = ReadText(out);
+  r.err = ReadText(err);
   return r;
 }
 
@@ -223,7 +211,7 @@ class BadContent : public ::testing::TestWithParam<Case> {
            ("stilts-bad-" + std::to_string(::getpid()) + "-" +
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir_);
-    fs::copy(ShippedContent(), dir_ / "content", fs::copy_options::recursive);
+    fs::copy(ContentDir(), dir_ / "content", fs::copy_options::recursive);
   }
   void TearDown() override {
     std::error_code ec;
@@ -232,7 +220,7 @@ class BadContent : public ::testing::TestWithParam<Case> {
   // Damages the copy; returns the line of the change (1 when there is none).
   int Apply(const Case& c) {
     fs::path p = dir_ / "content" / c.file;
-    std::string s = Slurp(p);
+    std::string s = ReadText(p);
     size_t at = 0;
     switch (c.damage) {
       case Damage::Replace:
@@ -286,7 +274,7 @@ TEST_P(BadContent, OneErrorNamesTheFileThePlaceAndTheProblem) {
   EXPECT_EQ(r.out.find("result:"), std::string::npos) << c.what << ": the game ran\n" << r.out;
 
   std::vector<std::string> errors;
-  for (const std::string& l : Lines(r.err))
+  for (const std::string& l : LinesOf(r.err))
     if (l.rfind("stilts: ", 0) == 0 || l.rfind("[error]", 0) == 0) errors.push_back(l);
   ASSERT_EQ(errors.size(), 1u) << c.what << "\n" << r.err;
   const std::string& e = errors[0];
@@ -358,10 +346,10 @@ TEST(HostileInput, ARunWhoseLastSaveFailedExitsWithStatusThree) {
       dir.Path());
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.code, 3) << r.err;
-  std::vector<std::string> out = Lines(r.out);
+  std::vector<std::string> out = LinesOf(r.out);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back().rfind("result: ", 0), 0u) << "the result line comes first: " << r.out;
-  std::vector<std::string> err = Lines(r.err);
+  std::vector<std::string> err = LinesOf(r.err);
   ASSERT_FALSE(err.empty());
   EXPECT_EQ(err.back().rfind("stilts: the last save of " + (data / "progress.json").string() +
                                  " failed: cannot create ",

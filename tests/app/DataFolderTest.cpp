@@ -27,29 +27,19 @@
 #include "platform/services/Store.h"
 #include "support/PrivateMount.h"
 #include "support/ScratchDir.h"
+#include "support/TextFile.h"
 
 extern char** environ;
 
 namespace {
 
+using stilts::test::LinesOf;
+using stilts::test::ReadText;
+
 namespace fs = std::filesystem;
 
 fs::path Program() {
   return fs::read_symlink("/proc/self/exe").parent_path() / "stilts";
-}
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream b;
-  b << in.rdbuf();
-  return b.str();
-}
-
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
 }
 
 struct Exit {
@@ -87,8 +77,8 @@ class Running {
     }
     pid_ = -1;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out_);
-    r.err = Slurp(err_);
+    r.out = ReadText(out_);
+    r.err = ReadText(err_);
     return r;
   }
 
@@ -119,9 +109,9 @@ TEST_F(DataFolderTest, ASecondGameOnOneFolderSaysWhoHoldsItAndStopsBeforePlaying
                 scratch_.Path(), "first");
   ASSERT_GT(first.Pid(), 0);
   const std::string held = std::to_string(first.Pid()) + "\n";
-  for (int i = 0; i < 2000 && Slurp(data / "progress.lock") != held; ++i)
+  for (int i = 0; i < 2000 && ReadText(data / "progress.lock") != held; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(Slurp(data / "progress.lock"), held) << "the first game holds the folder";
+  ASSERT_EQ(ReadText(data / "progress.lock"), held) << "the first game holds the folder";
 
   const std::string says = "stilts: the progress in " + data.string() + " is in use by process " +
                            std::to_string(first.Pid()) + "; close that game first";
@@ -140,9 +130,9 @@ TEST_F(DataFolderTest, ASecondGameOnOneFolderSaysWhoHoldsItAndStopsBeforePlaying
     SCOPED_TRACE(c.what);
     Exit second = RunProgram(c.args, scratch_.Path());
     EXPECT_EQ(second.code, 1) << second.err;
-    EXPECT_EQ(Lines(second.err), std::vector<std::string>{says}) << second.err;
+    EXPECT_EQ(LinesOf(second.err), std::vector<std::string>{says}) << second.err;
     EXPECT_EQ(second.out, "") << "nothing was played";
-    EXPECT_EQ(Slurp(data / "progress.json").find("\"Level\": 5"), std::string::npos)
+    EXPECT_EQ(ReadText(data / "progress.json").find("\"Level\": 5"), std::string::npos)
         << "the second game's --level never reached the store";
   }
   EXPECT_FALSE(fs::exists(scratch_.Path() / "shot.png"));
@@ -153,8 +143,8 @@ TEST_F(DataFolderTest, ASecondGameOnOneFolderSaysWhoHoldsItAndStopsBeforePlaying
       {"--headless", "--autoplay", "--level", "5", "--frames", "30", "--data-dir", data.string()},
       scratch_.Path());
   EXPECT_EQ(after.code, 0) << after.err;
-  EXPECT_EQ(Lines(after.out).size(), 1u) << after.out;
-  EXPECT_NE(Slurp(data / "progress.json").find("\"Level\": 5"), std::string::npos);
+  EXPECT_EQ(LinesOf(after.out).size(), 1u) << after.out;
+  EXPECT_NE(ReadText(data / "progress.json").find("\"Level\": 5"), std::string::npos);
 }
 
 // A store the run can never save to: the game plays from what it could read,
@@ -211,10 +201,10 @@ TEST_F(DataFolderTest, ARunThatCannotSaveAtAllExitsThreeAfterItsResults) {
         {"--headless", "--autoplay", "--level", "1", "--frames", "60", "--data-dir", data.string()},
         scratch_.Path());
     EXPECT_EQ(r.code, 3) << r.err;
-    std::vector<std::string> out = Lines(r.out);
+    std::vector<std::string> out = LinesOf(r.out);
     ASSERT_EQ(out.size(), 1u) << r.out;
     EXPECT_EQ(out[0].rfind("result: none level=1 ", 0), 0u) << out[0];
-    std::vector<std::string> err = Lines(r.err);
+    std::vector<std::string> err = LinesOf(r.err);
     ASSERT_FALSE(err.empty());
     const std::string start = "stilts: the progress of this run is not saved: ";
     EXPECT_EQ(err.back().rfind(start + c.reason, 0), 0u) << err.back();
@@ -223,7 +213,7 @@ TEST_F(DataFolderTest, ARunThatCannotSaveAtAllExitsThreeAfterItsResults) {
     }
   }
   if (mounted) {
-    EXPECT_EQ(Slurp(ro / "damaged" / "progress.json"), "{\"Level\": 2, \"0Co")
+    EXPECT_EQ(ReadText(ro / "damaged" / "progress.json"), "{\"Level\": 2, \"0Co")
         << "the damaged file is left as it was";
   }
 }
@@ -267,10 +257,10 @@ TEST(DataFolderRun, SavesInTheBackgroundAtMostOnceAFrameAndEndWithTheLastStateOn
                                                }),
               0)
         << err.str();
-    atEnd = Slurp(scratch.Path() / "bg" / "progress.json");
+    atEnd = ReadText(scratch.Path() / "bg" / "progress.json");
     EXPECT_EQ(atEnd, platform::Store::Serialize(platform::Store::All()))
         << "the last state is on disk as the run returns";
-    EXPECT_EQ(Lines(out.str()).size(), 2u) << out.str();
+    EXPECT_EQ(LinesOf(out.str()).size(), 2u) << out.str();
   }
   EXPECT_GT(writes, 0);
   // One more for the changes made before the first frame (the --level).
@@ -279,7 +269,7 @@ TEST(DataFolderRun, SavesInTheBackgroundAtMostOnceAFrameAndEndWithTheLastStateOn
   o.dataDir = (scratch.Path() / "now").string();
   std::ostringstream out, err;
   ASSERT_EQ(stilts::app::HeadlessRunner::Run(o, out, err), 0) << err.str();
-  EXPECT_EQ(Slurp(scratch.Path() / "now" / "progress.json"), atEnd);
+  EXPECT_EQ(ReadText(scratch.Path() / "now" / "progress.json"), atEnd);
 }
 
 // A save that fails on the writer thread still ends the run with status 3,
@@ -294,11 +284,11 @@ TEST(DataFolderRun, AFailedBackgroundSaveEndsTheRunWithStatusThree) {
   std::ostringstream out, err;
   EXPECT_EQ(stilts::app::HeadlessRunner::Run(o, out, err),
             stilts::app::HeadlessRunner::kSaveFailedStatus);
-  std::vector<std::string> lines = Lines(out.str());
+  std::vector<std::string> lines = LinesOf(out.str());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("result: win level=1 ", 0), 0u) << lines[0];
   const std::string file = (scratch.Path() / "data" / "progress.json").string();
-  EXPECT_EQ(Lines(err.str()).back().rfind(
+  EXPECT_EQ(LinesOf(err.str()).back().rfind(
                 "stilts: the last save of " + file + " failed: cannot flush ", 0),
             0u)
       << err.str();

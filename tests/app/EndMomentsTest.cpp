@@ -9,8 +9,8 @@
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
-#include "app/HeadlessOptions.h"
 #include "app/Options.h"
+#include "app/SessionFixture.h"
 #include "flow/GameControl.h"
 #include "game/GameCamera.h"
 #include "platform/anim/Animator.h"
@@ -20,7 +20,6 @@
 #include "platform/widgets/Camera.h"
 #include "platform/widgets/Image.h"
 #include "platform/widgets/Widget.h"
-#include "support/ScratchDir.h"
 #include "ui/GameUI.h"
 #include "ui/PanelEntrance.h"
 
@@ -31,18 +30,8 @@ using platform::Node;
 using platform::Vec2;
 using platform::Vec3;
 
-class EndMoments : public ::testing::Test {
+class EndMoments : public test::SessionFixture {
  protected:
-  void Start(int level) {
-    Options o = test::HeadlessOptions(dir_.Path());
-    o.autoplay = true;
-    o.level = level;
-    session_ = std::make_unique<GameSession>(o);
-  }
-  void Frame(platform::FrameInput in = {}) { session_->Frame(in, GameSession::kFrameSeconds); }
-  void BotFrame() { Frame(bot_.Next(session_->Rt())); }
-  Node* Find(const std::string& path) { return session_->Rt().ActiveScene()->Find(path); }
-
   // Where a world point lands on the screen, in screen pixels (false when behind the camera).
   bool OnScreen(Vec3 world, Vec2& at) {
     platform::Camera* cam = platform::Camera::Main();
@@ -72,10 +61,6 @@ class EndMoments : public ::testing::Test {
           << c->Name() << " at frame " << session_->Frames();
     }
   }
-
-  stilts::test::ScratchDir dir_;
-  std::unique_ptr<GameSession> session_;
-  AutoplayBot bot_;
 };
 
 TEST_F(EndMoments, TheWinDancesInTheClearThenThePanelComesIn) {

@@ -2,17 +2,14 @@
 // and floating counts, the progress bar, stars and confetti on the win, and
 // the settings panel's restart and home.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
-#include "app/HeadlessOptions.h"
 #include "app/Options.h"
+#include "app/SessionFixture.h"
 #include "flow/GameControl.h"
 #include "platform/core/Node.h"
 #include "platform/services/Store.h"
@@ -30,53 +27,9 @@
 namespace stilts::app {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::Node;
 
-class GameFeel : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("stilts-feel-" + std::to_string(::getpid()) + "-" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  }
-  void TearDown() override {
-    session_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void Start(int level) {
-    Options o = test::HeadlessOptions(dir_);
-    o.autoplay = true;
-    o.level = level;
-    session_ = std::make_unique<GameSession>(o);
-  }
-  void Frame(platform::FrameInput in = {}) { session_->Frame(in, GameSession::kFrameSeconds); }
-  void BotFrame() { Frame(bot_.Next(session_->Rt())); }
-  Node* Find(const std::string& path) { return session_->Rt().ActiveScene()->Find(path); }
-  template <class T>
-  T* At(const std::string& path) {
-    Node* n = Find(path);
-    return n ? n->GetComponent<T>() : nullptr;
-  }
-  void Click(const std::string& path) {
-    auto* b = At<platform::Button>(path);
-    ASSERT_NE(b, nullptr) << path;
-    platform::Rect r = b->ScreenRect();
-    platform::FrameInput in;
-    in.pointer = {r.x + r.w / 2, r.y + r.h / 2};
-    in.pointerDown = in.pointerHeld = true;
-    Frame(in);
-    in.pointerDown = in.pointerHeld = false;
-    in.pointerUp = true;
-    Frame(in);
-    Frame();
-  }
-
-  fs::path dir_;
-  std::unique_ptr<GameSession> session_;
-  AutoplayBot bot_;
-};
+class GameFeel : public test::SessionFixture {};
 
 TEST_F(GameFeel, AFirstWinShowsTheLessonPopsProgressStarsAndConfetti) {
   Start(1);

@@ -20,6 +20,7 @@
 #include "platform/services/Error.h"
 #include "platform/services/Log.h"
 #include "support/ScratchDir.h"
+#include "support/TextFile.h"
 
 namespace stilts::app {
 namespace {
@@ -120,9 +121,7 @@ TEST(HeadlessRun, ASignalEndsTheSessionWithTheResultLinesOfTheAttemptsPlayed) {
       }
     });
     EXPECT_EQ(rc, 128 + sig) << err.str();
-    std::vector<std::string> lines;
-    std::istringstream in(out.str());
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const std::vector<std::string> lines = stilts::test::LinesOf(out.str());
     ASSERT_EQ(lines.size(), 3u) << out.str();
     EXPECT_EQ(lines[0].rfind("result: win level=1 ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("result: win level=2 ", 0), 0u) << lines[1];
@@ -151,10 +150,7 @@ class DamagedContent : public ::testing::Test {
   // Returns the line of the change.
   int Replace(const std::string& file, const std::string& from, const std::string& to) {
     fs::path p = tmp_.Path() / "content" / file;
-    std::ifstream in(p);
-    std::stringstream buf;
-    buf << in.rdbuf();
-    std::string s = buf.str();
+    std::string s = stilts::test::ReadText(p);
     size_t at = s.find(from);
     if (at == std::string::npos) {
       ADD_FAILURE() << from << " not in " << file;

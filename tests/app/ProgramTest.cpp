@@ -23,6 +23,7 @@
 #include "platform/audio/WavFile.h"
 #include "support/AudioMeasure.h"
 #include "support/PrivateMount.h"
+#include "support/TextFile.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
@@ -71,14 +72,8 @@ class ProgramTest : public ::testing::Test {
     Outcome r;
     int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto slurp = [](const fs::path& p) {
-      std::ifstream in(p);
-      std::stringstream b;
-      b << in.rdbuf();
-      return b.str();
-    };
-    r.out = slurp(out);
-    r.err = slurp(err);
+    r.out = stilts::test::ReadText(out);
+    r.err = stilts::test::ReadText(err);
     return r;
   }
   std::string Data(const std::string& name) {
@@ -233,15 +228,9 @@ TEST_F(ProgramTest, AHeadlessRunEndingAtOnceLeavesTheStoreAsAWholeTeardownDoes) 
     std::ostringstream out, err;
     ASSERT_EQ(stilts::app::HeadlessRunner::Run(o, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), r.out);
-    auto slurp = [](const fs::path& p) {
-      std::ifstream in(p);
-      std::stringstream b;
-      b << in.rdbuf();
-      return b.str();
-    };
-    const std::string stored = slurp(dir_ / name / "progress.json");
+    const std::string stored = stilts::test::ReadText(dir_ / name / "progress.json");
     EXPECT_NE(stored.find("\"Level\""), std::string::npos) << stored;
-    EXPECT_EQ(stored, slurp(dir_ / (name + "-in") / "progress.json"));
+    EXPECT_EQ(stored, stilts::test::ReadText(dir_ / (name + "-in") / "progress.json"));
   }
 }
 
@@ -282,8 +271,7 @@ TEST_F(ProgramTest, AScreenshotThatCannotBeWrittenKeepsTheOldFileAndSaysWhy) {
                        ": No space left on device"),
             std::string::npos)
       << r.err;
-  std::ifstream in(png);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older picture");
+  EXPECT_EQ(stilts::test::ReadText(png), "an older picture");
 
   ASSERT_EQ(::mkfifo((dir_ / "fifo.png").c_str(), 0600), 0);
   fs::create_directory(dir_ / "folder.wav");
@@ -321,27 +309,23 @@ TEST_F(ProgramTest, SigtermEndsAHeadlessSessionWithTheResultLinesOfTheAttemptsPl
             "--data-dir", data.c_str(), "--audio-out", audio.c_str(), static_cast<char*>(nullptr));
     std::_Exit(127);
   }
-  auto slurp = [](const fs::path& p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   // Once two wins are stored (the results are printed when the session ends):
   // the session is well under way.
   const fs::path store = dir_ / "term" / "progress.json";
   int level = 0;
   for (int i = 0; i < 3000 && level < 3; ++i) {
     ::usleep(10000);
-    const std::string text = slurp(store);
+    const std::string text = stilts::test::ReadText(store);
     const size_t at = text.find("\"Level\":");
     if (at != std::string::npos) level = std::atoi(text.c_str() + at + 8);
   }
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_GE(level, 3) << "no win was stored before the signal: " << slurp(err);
+  ASSERT_GE(level, 3) << "no win was stored before the signal: " << stilts::test::ReadText(err);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  const std::string text = slurp(out);
+  const std::string text = stilts::test::ReadText(out);
   std::istringstream in(text);
   int results = 0;
   for (std::string l; std::getline(in, l);) {
@@ -352,7 +336,7 @@ TEST_F(ProgramTest, SigtermEndsAHeadlessSessionWithTheResultLinesOfTheAttemptsPl
   // win is stored before its end screen is left).
   EXPECT_GE(results, 2) << text;
   EXPECT_EQ(text.rfind("result: win level=1 ", 0), 0u) << text;
-  EXPECT_NE(slurp(err).find("stopped by SIGTERM"), std::string::npos);
+  EXPECT_NE(stilts::test::ReadText(err).find("stopped by SIGTERM"), std::string::npos);
   // The run ended at a frame: the sound of what was played, written whole.
   platform::WavFile heard;
   ASSERT_NO_THROW(heard = platform::WavFile::Read(wav));

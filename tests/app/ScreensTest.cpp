@@ -1,18 +1,16 @@
 // The shop, settings and level-select screens of the shipped content, driven
 // by clicks on their buttons.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
 #include "app/HeadlessOptions.h"
 #include "app/Options.h"
+#include "app/SessionFixture.h"
 #include "common/Language.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Mixer.h"
@@ -33,53 +31,25 @@
 namespace stilts::app {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::Node;
 
-class Screens : public ::testing::Test {
+class Screens : public test::SessionFixture {
  protected:
   void SetUp() override {
     SelectSkinUI::Index = 0;  // the skin looked at outlives scenes within a run
-    dir_ = fs::temp_directory_path() /
-           ("stilts-screens-" + std::to_string(::getpid()) + "-" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  }
-  void TearDown() override {
-    session_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   void Start(const std::string& scene, int coins = 0) {
-    platform::Store::Open(dir_);
+    platform::Store::Open(dir_.Path());
     platform::Store::SetInt("0Coin", coins);
-    Options o = test::HeadlessOptions(dir_);
+    Options o = test::HeadlessOptions(dir_.Path());
     o.scene = scene;
-    session_ = std::make_unique<GameSession>(o);
+    Begin(o);
     Step(2);
   }
-  void Step(int n = 1) {
-    for (int i = 0; i < n; ++i) session_->Frame({}, GameSession::kFrameSeconds);
-  }
   Node* Find(const std::string& path) {
-    Node* n = session_->Rt().ActiveScene()->Find(path);
+    Node* n = SessionFixture::Find(path);
     EXPECT_NE(n, nullptr) << path;
     return n;
-  }
-  // Presses and releases the pointer over the button's middle, then lets a frame pass.
-  void Click(const std::string& path) {
-    Node* n = Find(path);
-    ASSERT_NE(n, nullptr);
-    auto* b = n->GetComponent<platform::Button>();
-    ASSERT_NE(b, nullptr) << path;
-    platform::Rect r = b->ScreenRect();
-    platform::FrameInput in;
-    in.pointer = {r.x + r.w / 2, r.y + r.h / 2};
-    in.pointerDown = in.pointerHeld = true;
-    session_->Frame(in, GameSession::kFrameSeconds);
-    in.pointerDown = in.pointerHeld = false;
-    in.pointerUp = true;
-    session_->Frame(in, GameSession::kFrameSeconds);
-    Step();
   }
   bool Active(const std::string& path) {
     Node* n = Find(path);
@@ -90,8 +60,6 @@ class Screens : public ::testing::Test {
     auto* t = n ? n->GetComponent<platform::Text>() : nullptr;
     return t ? t->text : "<no text>";
   }
-  fs::path dir_;
-  std::unique_ptr<GameSession> session_;
 };
 
 TEST_F(Screens, ShopStepsThroughSkinsBuysOneAndTheGameShowsIt) {
@@ -140,7 +108,7 @@ TEST_F(Screens, GridShopPicksACellAndSwitchesLayouts) {
 // Each cell says what its skin costs, or that it is owned; the cell tapped
 // last stands out; the preview stays on the chosen skin.
 TEST_F(Screens, GridShopCellsShowPriceOrOwnedAndTheLastTapped) {
-  platform::Store::Open(dir_);
+  platform::Store::Open(dir_.Path());
   platform::Store::SetInt("buySkin2", 1);
   Start("ShopGrid", 650);
   Click("Shop/ShopPlayer/Player/Cell3");
@@ -204,7 +172,7 @@ float RenderPeak(size_t frames = 4800) {
 }
 
 TEST_F(Screens, LevelSelectReplaysAReachedLevelOnly) {
-  platform::Store::Open(dir_);
+  platform::Store::Open(dir_.Path());
   platform::Store::SetInt("Level", 3);
   Start("GameMission");
   platform::Audio::Open();
@@ -239,7 +207,7 @@ TEST_F(Screens, LevelSelectReplaysAReachedLevelOnly) {
 
 // The best stars stored per level light on the tiles; none on a level not won.
 TEST_F(Screens, LevelTilesShowTheBestStarsWon) {
-  platform::Store::Open(dir_);
+  platform::Store::Open(dir_.Path());
   platform::Store::SetInt("Level", 6);
   platform::Store::SetInt("stars1", 3);
   platform::Store::SetInt("stars2", 1);
@@ -261,7 +229,7 @@ TEST_F(Screens, LevelTilesShowTheBestStarsWon) {
 // Sixty levels and more: pages of tiles, opened on the page of the current
 // level, turned up to the page of the highest level reached.
 TEST_F(Screens, LevelScreenPagesReachEveryLevel) {
-  platform::Store::Open(dir_);
+  platform::Store::Open(dir_.Path());
   platform::Store::SetInt("Level", 45);
   platform::Store::SetInt("MaxLevel", 63);
   Start("GameMission");
@@ -298,7 +266,7 @@ TEST_F(Screens, LevelScreenPagesReachEveryLevel) {
 // Level 7 reached in a store that only knew "Level": the level screen settles
 // it as the highest reached, and replaying level 1 locks nothing again.
 TEST_F(Screens, ReplayingAnEarlierLevelKeepsTheLaterOnesOpen) {
-  platform::Store::Open(dir_);
+  platform::Store::Open(dir_.Path());
   platform::Store::SetInt("Level", 7);
   Start("GameMission");
   EXPECT_EQ(platform::Store::GetInt("MaxLevel", 0), 7);
@@ -322,7 +290,7 @@ TEST_F(Screens, ReplayingAnEarlierLevelKeepsTheLaterOnesOpen) {
 // credited; the next level loads only once they have landed, and a second
 // press meanwhile credits nothing more.
 TEST_F(Screens, AWinsCoinsCountUpIntoTheCounterBeforeTheNextLevel) {
-  platform::Store::Open(dir_);
+  platform::Store::Open(dir_.Path());
   platform::Store::SetInt("Level", 1);
   Start("Game", 500);
   AutoplayBot bot;
@@ -365,7 +333,7 @@ TEST_F(Screens, AWinsCoinsCountUpIntoTheCounterBeforeTheNextLevel) {
 
 // Won again, an earlier level leads back to the highest level reached.
 TEST_F(Screens, AfterAReplayedLevelTheGameGoesBackToTheHighestReached) {
-  platform::Store::Open(dir_);
+  platform::Store::Open(dir_.Path());
   platform::Store::SetInt("Level", 1);
   platform::Store::SetInt("MaxLevel", 6);
   Start("Game");

@@ -19,20 +19,15 @@
 #include "player/PlayerMover.h"
 #include "sims/AdDisplay.h"
 #include "support/ScratchDir.h"
+#include "support/TextFile.h"
 
 namespace stilts::app {
 namespace {
 
 namespace fs = std::filesystem;
 
+using stilts::test::LinesOf;
 using test::HeadlessOptions;
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 // The bot presses the end screen's button after each attempt: a session of
 // three wins plays levels 1, 2 and 3 and prints a line for each, in order.

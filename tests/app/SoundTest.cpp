@@ -26,6 +26,7 @@
 #include "platform/widgets/Button.h"
 #include "support/AudioMeasure.h"
 #include "support/ScratchDir.h"
+#include "support/TextFile.h"
 #include "ui/GameUI.h"
 
 namespace stilts::app {
@@ -299,8 +300,7 @@ TEST(Sound, ARunThatFailsLeavesTheOldSoundFileAsItWas) {
   std::ostringstream out, err;
   EXPECT_EQ(HeadlessRunner::Run(o, out, err), 1);
   EXPECT_NE(err.str().find("levels/01.track:2"), std::string::npos) << err.str();
-  std::ifstream in(wav, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier recording");
+  EXPECT_EQ(stilts::test::ReadText(wav), "an earlier recording");
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 3)
       << "content, data and the old file: no temporary file left";
 }

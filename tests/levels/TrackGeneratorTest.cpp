@@ -17,6 +17,7 @@
 #include "platform/widgets/MeshShape.h"
 #include "support/Harness.h"
 #include "support/ScratchDir.h"
+#include "support/TextFile.h"
 
 namespace stilts::app {
 namespace {
@@ -302,8 +303,7 @@ TEST(TrackGeneratorBuild, ABrokenCubeOfAnyColourALayoutUsesStopsTheLoad) {
     }
     // A size that is not a number, in the damaged colour's collider.
     const std::string damaged = std::string("prefabs/cube-") + c.broken + ".json";
-    std::ifstream in(dir.Path() / damaged);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = stilts::test::ReadText(dir.Path() / damaged);
     const std::string good = "\"size\": [0.5, 0.5, 0.5]";
     const size_t at = text.find(good);
     ASSERT_NE(at, std::string::npos);

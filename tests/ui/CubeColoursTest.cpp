@@ -22,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ShippedContent.h"
 #include "platform/content/ComponentRegistry.h"
 #include "platform/widgets/Camera.h"
+#include "support/TextFile.h"
 #include "ui/ThemeList.h"
 
 using namespace platform;
@@ -31,14 +33,12 @@ using stilts::ThemeList;
 
 namespace {
 
+using stilts::app::test::ContentDir;
+using stilts::test::ReadText;
+
 namespace fs = std::filesystem;
 
 constexpr double kMinDistance = 14;
-
-fs::path Shipped() {
-  const char* env = std::getenv("STILTS_CONTENT_DIR");
-  return env && *env ? fs::path(env) : fs::path(STILTS_CONTENT_DIR);
-}
 
 using Mat3 = std::array<std::array<double, 3>, 3>;
 using Rgb = std::array<double, 3>;
@@ -137,10 +137,7 @@ double DeltaE2000(const Lab& p, const Lab& q) {
 
 // The colour of a cube prefab's box.
 Color PrefabColour(const std::string& file) {
-  std::ifstream in(Shipped() / "prefabs" / file);
-  std::stringstream text;
-  text << in.rdbuf();
-  const nlohmann::json j = nlohmann::json::parse(text.str());
+  const nlohmann::json j = nlohmann::json::parse(ReadText(ContentDir() / "prefabs" / file));
   for (const auto& c : j.at("components"))
     if (c.at("type") == "MeshShape") return detail::ReadColor(c.at("color"));
   ADD_FAILURE() << file << " has no box";
@@ -173,7 +170,7 @@ TEST(CubeColoursTest, FeetColourStandsApartFromEveryObstacleForEveryVisionOnEver
   } faces[] = {
       {"top", {0, 1, 0}}, {"front", {0, 0, -1}}, {"left", {-1, 0, 0}}, {"right", {1, 0, 0}}};
 
-  const ThemeList list = ThemeList::Load(Shipped());
+  const ThemeList list = ThemeList::Load(ContentDir());
   ASSERT_FALSE(list.spans.empty());
   double worst = 1e9;
   std::string worstAt;
@@ -201,10 +198,7 @@ TEST(CubeColoursTest, EachCubeColourHasAMarkOfItsOwn) {
     return box.contains("mark") ? box["mark"].get<std::string>() : std::string("None");
   };
   auto boxOf = [](const std::string& file) {
-    std::ifstream in(Shipped() / "prefabs" / file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const nlohmann::json j = nlohmann::json::parse(text.str());
+    const nlohmann::json j = nlohmann::json::parse(ReadText(ContentDir() / "prefabs" / file));
     for (const auto& c : j.at("components"))
       if (c.at("type") == "MeshShape") return c;
     return nlohmann::json::object();
@@ -217,10 +211,7 @@ TEST(CubeColoursTest, EachCubeColourHasAMarkOfItsOwn) {
     EXPECT_EQ(std::count(marks.begin(), marks.end(), m), 0) << file << " shares the mark " << m;
     marks.push_back(m);
   }
-  std::ifstream in(Shipped() / "prefabs" / "columns.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string columns = text.str();
+  const std::string columns = ReadText(ContentDir() / "prefabs" / "columns.json");
   EXPECT_NE(columns.find("\"mark\": \"" + marks[2] + "\""), std::string::npos)
       << "the first cubes under the feet lack the yellow mark";
 }

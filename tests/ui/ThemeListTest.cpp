@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/ShippedContent.h"
 #include "game/BlockData.h"
 #include "levels/TrackGenerator.h"
 #include "platform/content/ComponentRegistry.h"
@@ -25,12 +26,9 @@ using stilts::ThemeList;
 
 namespace {
 
-namespace fs = std::filesystem;
+using stilts::app::test::ContentDir;
 
-fs::path Shipped() {
-  const char* env = std::getenv("STILTS_CONTENT_DIR");
-  return env && *env ? fs::path(env) : fs::path(STILTS_CONTENT_DIR);
-}
+namespace fs = std::filesystem;
 
 void Write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -65,7 +63,7 @@ TEST(ThemeListTest, LevelsFindTheirSpanAndStartOverPastTheLast) {
 }
 
 TEST(ThemeListTest, ShippedListCoversSixtyLevelsWithADifferentLookEveryTen) {
-  const ThemeList list = ThemeList::Load(Shipped());
+  const ThemeList list = ThemeList::Load(ContentDir());
   ASSERT_GE(list.spans.size(), 6u);
   EXPECT_GE(list.spans.back().to, 60);
   for (size_t i = 1; i < list.spans.size(); ++i) {
@@ -88,11 +86,11 @@ TEST(ThemeListTest, TrackShadesAreTheShadesTheGeneratorLays) {
       for (const auto& e : j) walk(e);
     }
   };
-  for (const auto& e : fs::directory_iterator(Shipped() / "levels"))
+  for (const auto& e : fs::directory_iterator(ContentDir() / "levels"))
     if (e.path().extension() == ".track")
       walk(stilts::app::TrackGenerator::ExpandedFile(e.path(), e.path().filename().string()));
   // Tiles are laid in numbers, not as descriptions: their shades come in the children.
-  const ThemeList list = ThemeList::Load(Shipped());
+  const ThemeList list = ThemeList::Load(ContentDir());
   ASSERT_FALSE(list.trackShades.empty());
   for (const auto& [name, colour] : list.trackShades)
     EXPECT_NE(std::find(laid.begin(), laid.end(), colour), laid.end())

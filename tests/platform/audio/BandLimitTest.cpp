@@ -15,6 +15,7 @@
 #include "platform/audio/SoundLibrary.h"
 #include "platform/audio/SoundSynth.h"
 #include "support/AudioMeasure.h"
+#include "support/TextFile.h"
 
 namespace platform {
 namespace {
@@ -54,8 +55,7 @@ std::vector<double> Steady(const std::string& wave, double hz, double lowpass) {
 }
 
 Json ReadJson(const fs::path& p) {
-  std::ifstream in(p);
-  return Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  return Json::parse(stilts::test::ReadText(p));
 }
 
 TEST(BandLimit, TheMeasureSeesTheAliasingOfANaiveSquare) {

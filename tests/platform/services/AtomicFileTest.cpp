@@ -10,16 +10,14 @@
 
 #include "platform/services/AtomicFile.h"
 #include "support/ScratchDir.h"
+#include "support/TextFile.h"
 
 using platform::AtomicFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using stilts::test::ReadText;
 
 size_t EntriesIn(const fs::path& dir) {
   size_t n = 0;
@@ -62,10 +60,10 @@ TEST(AtomicFileTest, AFailedStepKeepsTheOldFileAndSaysWhichStepAndWhy) {
     EXPECT_EQ(why.rfind(c.says, 0), 0u) << why;
     EXPECT_NE(why.find("Input/output error"), std::string::npos) << why;
     EXPECT_NE(why.find(dir.Path().string()), std::string::npos) << why;
-    EXPECT_EQ(ReadAll(file), c.oldKept ? std::string("old") : std::string("new\0text", 8));
+    EXPECT_EQ(ReadText(file), c.oldKept ? std::string("old") : std::string("new\0text", 8));
     EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "no temporary file is left";
     EXPECT_TRUE(AtomicFile::Replace(file, "again", why)) << why;
-    EXPECT_EQ(ReadAll(file), "again") << "the next replacement goes through";
+    EXPECT_EQ(ReadText(file), "again") << "the next replacement goes through";
   }
 }
 
@@ -79,8 +77,8 @@ TEST(AtomicFileTest, ALinkIsReplacedAndWhatItPointsAtIsLeftAlone) {
   ASSERT_TRUE(AtomicFile::CheckTarget(file, why)) << why;
   ASSERT_TRUE(AtomicFile::Replace(file, "picture", why)) << why;
   EXPECT_FALSE(fs::is_symlink(file));
-  EXPECT_EQ(ReadAll(file), "picture");
-  EXPECT_EQ(ReadAll(victim), "keep me");
+  EXPECT_EQ(ReadText(file), "picture");
+  EXPECT_EQ(ReadText(victim), "keep me");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 }

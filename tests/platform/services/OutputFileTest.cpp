@@ -13,16 +13,14 @@
 #include "platform/services/OutputFile.h"
 #include "support/PrivateMount.h"
 #include "support/ScratchDir.h"
+#include "support/TextFile.h"
 
 using platform::OutputFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using stilts::test::ReadText;
 
 // Names in dir other than the ones expected: temporary files left behind.
 std::vector<std::string> Entries(const fs::path& dir) {
@@ -37,9 +35,9 @@ TEST(OutputFileTest, WritesANewFileAndReplacesAnOldOneLeavingNothingBeside) {
   const fs::path out = dir.Path() / "shot.png";
   std::string why;
   ASSERT_TRUE(OutputFile::Write(out, std::string("first\0one", 9), why)) << why;
-  EXPECT_EQ(ReadAll(out), std::string("first\0one", 9));
+  EXPECT_EQ(ReadText(out), std::string("first\0one", 9));
   ASSERT_TRUE(OutputFile::Write(out, "second", why)) << why;
-  EXPECT_EQ(ReadAll(out), "second");
+  EXPECT_EQ(ReadText(out), "second");
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"shot.png"});
   EXPECT_EQ(OutputFile::Probe(out), "");
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"shot.png"}) << "the probe cleans up";
@@ -57,9 +55,9 @@ TEST(OutputFileTest, ALinkIsReplacedAndWhatItPointsAtIsLeftAlone) {
     EXPECT_EQ(OutputFile::CheckTarget(dir.Path() / name), "");
     ASSERT_TRUE(OutputFile::Write(dir.Path() / name, "sound", why)) << why;
     EXPECT_FALSE(fs::is_symlink(dir.Path() / name));
-    EXPECT_EQ(ReadAll(dir.Path() / name), "sound");
+    EXPECT_EQ(ReadText(dir.Path() / name), "sound");
   }
-  EXPECT_EQ(ReadAll(precious), "keep me");
+  EXPECT_EQ(ReadText(precious), "keep me");
 }
 
 TEST(OutputFileTest, WhatIsNotAFileIsRefusedWithoutOpeningIt) {
@@ -110,7 +108,7 @@ TEST(OutputFileTest, AReadOnlyFileIsNotReplaced) {
   std::string why;
   EXPECT_FALSE(OutputFile::Write(out, "new", why));
   EXPECT_EQ(why, "cannot write " + out.string() + ": Permission denied");
-  EXPECT_EQ(ReadAll(out), "old");
+  EXPECT_EQ(ReadText(out), "old");
 }
 
 // A real full disk and a read-only one: the old file stays as it was and
@@ -126,14 +124,14 @@ TEST(OutputFileTest, AFullOrReadOnlyDiskKeepsTheOldFileAndSaysWhy) {
 
   EXPECT_FALSE(OutputFile::Write(out, std::string(200 * 1024, 's'), why));
   EXPECT_EQ(why, "cannot write " + out.string() + ": No space left on device");
-  EXPECT_EQ(ReadAll(out), "old sound");
+  EXPECT_EQ(ReadText(out), "old sound");
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"sound.wav"}) << "the partial file is gone";
 
   ASSERT_TRUE(mount.SetReadOnly(true));
   EXPECT_EQ(OutputFile::Probe(out), "cannot write " + out.string() + ": Read-only file system");
   EXPECT_FALSE(OutputFile::Write(out, "new", why));
   EXPECT_EQ(why, "cannot write " + out.string() + ": Read-only file system");
-  EXPECT_EQ(ReadAll(out), "old sound");
+  EXPECT_EQ(ReadText(out), "old sound");
 }
 
 }  // namespace

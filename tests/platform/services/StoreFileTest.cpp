@@ -8,16 +8,14 @@
 
 #include "platform/services/StoreFile.h"
 #include "support/ScratchDir.h"
+#include "support/TextFile.h"
 
 using platform::StoreFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using stilts::test::ReadText;
 
 // Three damaged files in a row, well within one second: three names (the
 // second-stamp of each is the same), three contents, the store's name free.
@@ -37,7 +35,7 @@ TEST(StoreFileTest, DamagedFilesMovedAsideInOneSecondKeepEveryCopy) {
   }
   ASSERT_EQ(asides.size(), 3u);
   std::set<std::string> contents;
-  for (const fs::path& a : asides) contents.insert(ReadAll(a));
+  for (const fs::path& a : asides) contents.insert(ReadText(a));
   EXPECT_EQ(contents, (std::set<std::string>{"damaged 0", "damaged 1", "damaged 2"}));
 }
 

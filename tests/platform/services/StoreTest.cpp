@@ -21,16 +21,14 @@
 #include "platform/services/Store.h"
 #include "support/Harness.h"
 #include "support/PrivateMount.h"
+#include "support/TextFile.h"
 
 using namespace platform;
 using stilts::test::Harness;
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using stilts::test::ReadText;
 
 TEST(StoreTest, ValuesSurviveReopeningAndDefaultsApplyToAbsentKeys) {
   Harness h;
@@ -83,7 +81,7 @@ TEST(StoreTest, UnreadableFileIsMovedAsideWithAWarningNamingBothPaths) {
     EXPECT_EQ(Store::GetInt("Level", 1), 1) << "starts from defaults";
     auto aside = Store::MovedAsidePath();
     ASSERT_FALSE(aside.empty());
-    EXPECT_EQ(ReadAll(aside), c.content) << "the damaged data is kept as it was";
+    EXPECT_EQ(ReadText(aside), c.content) << "the damaged data is kept as it was";
     ASSERT_FALSE(Log::Lines().empty());
     const std::string& w = Log::Lines().back().text;
     EXPECT_EQ(Log::Lines().back().level, LogLevel::Warning);
@@ -94,7 +92,7 @@ TEST(StoreTest, UnreadableFileIsMovedAsideWithAWarningNamingBothPaths) {
       EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) < 0x7f)
           << "raw byte " << static_cast<int>(static_cast<unsigned char>(ch)) << " in: " << w;
     Store::SetInt("Level", 2);
-    EXPECT_EQ(ReadAll(aside), c.content) << "new writes do not touch the moved file";
+    EXPECT_EQ(ReadText(aside), c.content) << "new writes do not touch the moved file";
   }
 }
 
@@ -162,7 +160,7 @@ TEST(StoreTest, AValueThatDoesNotFitLosesOnlyItself) {
     EXPECT_FALSE(Store::LastSaveFailed()) << Store::LastSaveError();
     const auto aside = Store::MovedAsidePath();
     ASSERT_FALSE(aside.empty());
-    EXPECT_EQ(ReadAll(aside), c.content) << "the file as it was is kept aside";
+    EXPECT_EQ(ReadText(aside), c.content) << "the file as it was is kept aside";
     std::vector<std::string> warnings;
     for (const auto& l : Log::Lines())
       if (l.level == LogLevel::Warning) warnings.push_back(l.text);
@@ -201,7 +199,7 @@ TEST(StoreTest, AValueThatDoesNotFitOnAReadOnlyDiskKeepsTheFileAndCannotSave) {
   EXPECT_NE(Store::LastSaveError().find("Read-only file system"), std::string::npos)
       << Store::LastSaveError();
   Store::SetInt("other", 9);
-  EXPECT_EQ(ReadAll(dir / "progress.json"), content);
+  EXPECT_EQ(ReadText(dir / "progress.json"), content);
   ASSERT_TRUE(mount.SetReadOnly(false));
 }
 
@@ -230,7 +228,7 @@ TEST(StoreTest, PlantedTemporaryEntriesNeitherRedirectNorBlockSaving) {
     Log::Clear();
     Store::SetInt("Level", 5);
     Store::SetInt("Level", 6);
-    EXPECT_EQ(ReadAll(victim), "keep me");
+    EXPECT_EQ(ReadText(victim), "keep me");
     EXPECT_FALSE(Store::LastSaveFailed()) << Store::LastSaveError();
     Store::Open(dir);
     EXPECT_EQ(Store::GetInt("Level", 1), 6);
@@ -321,7 +319,7 @@ TEST(StoreTest, FailedSavesSayWhyAndAreTriedAgainOnTheNextChange) {
       << Log::Lines().back().text;
   EXPECT_NE(Log::Lines().back().text.find("No space left on device"), std::string::npos);
   EXPECT_EQ(Store::GetInt("Level"), 2) << "the game goes on with the value";
-  EXPECT_NE(ReadAll(dir / "progress.json").find("\"Level\": 1"), std::string::npos)
+  EXPECT_NE(ReadText(dir / "progress.json").find("\"Level\": 1"), std::string::npos)
       << "the old file stays";
   std::filesystem::remove(dir / "filler");
   Store::SetInt("0Coin", 5);
@@ -395,7 +393,7 @@ TEST(StoreTest, ABatchOfChangesIsWrittenOnceWhenItEnds) {
   EXPECT_EQ(writes, 1);
   std::map<std::string, int32_t> onDisk;
   std::string why;
-  ASSERT_TRUE(Store::Parse(ReadAll(Store::FilePath()), onDisk, why)) << why;
+  ASSERT_TRUE(Store::Parse(ReadText(Store::FilePath()), onDisk, why)) << why;
   EXPECT_EQ(onDisk, (std::map<std::string, int32_t>{{"HighestLevel", 4}, {"Level", 4}}));
   Store::BeginBatch();
   Store::SetInt("Level", 4);  // unchanged
@@ -418,7 +416,7 @@ TEST(StoreTest, WrittenHookSeesEachChangeOnDiskAndTheMoveAside) {
   std::vector<std::string> seen;  // the file as the hook found it
   Store::SetWrittenHook([&] {
     std::filesystem::path f = dir / "progress.json";
-    seen.push_back(std::filesystem::exists(f) ? ReadAll(f) : "<none>");
+    seen.push_back(std::filesystem::exists(f) ? ReadText(f) : "<none>");
   });
   struct Unhook {
     ~Unhook() { Store::SetWrittenHook(nullptr); }
@@ -459,7 +457,7 @@ struct InBackground {
 std::map<std::string, int32_t> OnDisk(const std::filesystem::path& file) {
   std::map<std::string, int32_t> values;
   std::string why;
-  EXPECT_TRUE(Store::Parse(ReadAll(file), values, why)) << why;
+  EXPECT_TRUE(Store::Parse(ReadText(file), values, why)) << why;
   return values;
 }
 
@@ -484,7 +482,7 @@ TEST(StoreTest, InTheBackgroundTheLatestStateIsWrittenInOrderOffTheGameThread) {
       cv.notify_all();
       cv.wait(lock, [&] { return release; });  // held until the game has moved on
     }
-    if (step == AtomicFile::Step::FlushFolder) written.push_back(ReadAll(file));
+    if (step == AtomicFile::Step::FlushFolder) written.push_back(ReadText(file));
     return 0;
   });
   Store::SetInt("Level", 1);
@@ -536,7 +534,7 @@ TEST(StoreTest, InTheBackgroundAFailedWriteKeepsTheOldFileAndIsReportedOnTheGame
     InBackground background;
     Store::SetInt("Level", 3);
     ASSERT_TRUE(Store::Flush());
-    const std::string before = ReadAll(Store::FilePath());
+    const std::string before = ReadText(Store::FilePath());
     AtomicFile::FailStep(failing, EIO);
     Log::Clear();
     Store::SetInt("Level", 4);
@@ -545,7 +543,7 @@ TEST(StoreTest, InTheBackgroundAFailedWriteKeepsTheOldFileAndIsReportedOnTheGame
     EXPECT_FALSE(Store::CannotSave());
     EXPECT_NE(Store::LastSaveError().find("Input/output error"), std::string::npos)
         << Store::LastSaveError();
-    EXPECT_EQ(ReadAll(Store::FilePath()), before) << "the old file stays whole";
+    EXPECT_EQ(ReadText(Store::FilePath()), before) << "the old file stays whole";
     EXPECT_TRUE(Log::AnyStartsWith("Store: cannot save " + Store::FilePath().string() + ": "));
     EXPECT_EQ(Store::GetInt("Level"), 4) << "the game goes on with the value";
     AtomicFile::FailStep(failing, 0);
