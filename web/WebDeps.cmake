@@ -15,6 +15,19 @@ set(STILTS_WEB_OPT "-O3" CACHE STRING "Optimisation level of the browser build")
 option(STILTS_WEB_LTO "Link-time optimisation of the browser build" ON)
 set(STILTS_WEB_FEATURES "-mnontrapping-fptoint;-mbulk-memory;-msign-ext" CACHE STRING
     "WebAssembly features the browser build uses")
+# The build for browsers with WebAssembly SIMD: Bullet's SSE code (lib/simd of
+# the libraries), and the game's own code compiled with the same switch, so
+# that both read Bullet's headers alike. The page picks one of the two builds.
+option(STILTS_WEB_SIMD "Build for browsers with WebAssembly SIMD" OFF)
+set(WEB_BULLET_LIB ${STILTS_WEB_DEPS}/lib)
+if(STILTS_WEB_SIMD)
+  set(WEB_BULLET_LIB ${STILTS_WEB_DEPS}/lib/simd)
+  if(NOT EXISTS ${WEB_BULLET_LIB}/libBulletDynamics.a)
+    message(FATAL_ERROR "${STILTS_WEB_DEPS} has no Bullet for WebAssembly SIMD (lib/simd): "
+                        "libraries of an older web/build-deps.sh; run it again")
+  endif()
+  list(APPEND STILTS_WEB_FEATURES -msimd128 -msse2)
+endif()
 set(CMAKE_CXX_FLAGS_RELEASE "${STILTS_WEB_OPT} -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "${STILTS_WEB_OPT} -DNDEBUG")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE "${STILTS_WEB_OPT}")
@@ -46,8 +59,8 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${WEB_HEADERS})
 
 set(BULLET_INCLUDE_DIRS ${STILTS_WEB_DEPS}/include/bullet)
-set(BULLET_LIBRARIES ${STILTS_WEB_DEPS}/lib/libBulletDynamics.a
-                     ${STILTS_WEB_DEPS}/lib/libBulletCollision.a ${STILTS_WEB_DEPS}/lib/libLinearMath.a)
+set(BULLET_LIBRARIES ${WEB_BULLET_LIB}/libBulletDynamics.a ${WEB_BULLET_LIB}/libBulletCollision.a
+                     ${WEB_BULLET_LIB}/libLinearMath.a)
 
 add_library(stilts_web_sdl2 INTERFACE)
 target_include_directories(stilts_web_sdl2 SYSTEM INTERFACE ${STILTS_WEB_DEPS}/include/SDL2)

@@ -2,8 +2,10 @@
 # The game frame as WebAssembly under node against the native build, side by
 # side on this machine: the same Google Benchmark program (bench/GameBench.cpp)
 # built both ways, Release. Figures go to bench/README.md by hand.
-#   web/bench.sh [FILTER]             the browser build's own flags; default
-#                                     FILTER: the frame benchmark of the largest level
+#   web/bench.sh [FILTER]             the browser build's own flags, both builds
+#                                     the page has (for WebAssembly SIMD and plain);
+#                                     default FILTER: the frame benchmark of the
+#                                     largest level
 #   web/bench.sh --compare [FILTER]   also -Oz, -Os and -O3, each with and without
 #                                     link-time optimisation: the page's wasm size
 #                                     (raw and brotli) and the frame of each, and
@@ -30,11 +32,12 @@ export STILTS_CONTENT_DIR=$PWD/content
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSTILTS_BUILD_TESTS=OFF "${LAUNCHER[@]}" >/dev/null
 cmake --build build-bench -j"$JOBS" --target bench_stilts >/dev/null
 
-# Builds one variant (DIR [OPT LTO]; none: the build's defaults): the
+# Builds one variant (DIR [OPT LTO [SIMD]]; none: the build's defaults): the
 # benchmark and the page's program.
 build_variant() {
   local flags=()
   [ -n "${2:-}" ] && flags=(-DSTILTS_WEB_OPT="$2" -DSTILTS_WEB_LTO="$3")
+  [ -n "${4:-}" ] && flags+=(-DSTILTS_WEB_SIMD="$4")
   emcmake cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release -DSTILTS_WEB_DEPS="$DEPS" \
     -DSTILTS_WEB_BENCHMARK="$BENCH" "${flags[@]}" "${LAUNCHER[@]}" >/dev/null
   cmake --build "$1" -j"$JOBS" --target bench_stilts stilts >/dev/null
@@ -50,11 +53,15 @@ median_us() {
 
 if [ $COMPARE -eq 0 ]; then
   build_variant build-web-bench
+  build_variant build-web-bench-simd "$(sed -n 's/^STILTS_WEB_OPT:STRING=//p' build-web-bench/CMakeCache.txt)" \
+    "$(sed -n 's/^STILTS_WEB_LTO:BOOL=//p' build-web-bench/CMakeCache.txt)" ON
   echo "== native"
   build-bench/bench/bench_stilts "${ARGS[@]}"
-  echo "== WebAssembly under node $(node --version)"
   # node's own fetch breaks this emscripten's loader.
+  echo "== WebAssembly under node $(node --version), the plain build"
   node --no-experimental-fetch build-web-bench/bench/bench_stilts.js "${ARGS[@]}"
+  echo "== WebAssembly under node $(node --version), the build for WebAssembly SIMD"
+  node --no-experimental-fetch build-web-bench-simd/bench/bench_stilts.js "${ARGS[@]}"
   exit 0
 fi
 

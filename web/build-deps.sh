@@ -23,13 +23,18 @@ for arg in "$@"; do
 done
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Bump when the way the libraries are built changes.
-RECIPE=3
+RECIPE=4
 # Bullet is most of a frame's work: built with the WebAssembly features the
 # game's own code uses (saturating float-to-int, bulk memory, sign extension)
 # and as bitcode, so the page's link-time optimisation reaches into it. Bullet
 # throws nothing, so it is built without unwinding tables or landing pads
 # (about 3% of the page's frame); the game's own code keeps -fwasm-exceptions.
 BULLET_WASM_FLAGS="-fno-exceptions -mnontrapping-fptoint -mbulk-memory -msign-ext -flto"
+# A second copy for browsers with WebAssembly SIMD (lib/simd): Bullet's own
+# SSE code (vector maths, the constraint solver's rows) through emscripten's
+# SSE headers. Bullet turns that code on for x86 on macOS and Windows only;
+# its configuration header is patched to turn it on for wasm SIMD too.
+BULLET_SIMD_FLAGS="$BULLET_WASM_FLAGS -msimd128 -msse2"
 PUPPETEER=puppeteer-core@25
 
 say() { echo "web deps: $*" >&2; }
@@ -89,6 +94,37 @@ ensure_deb_src() {
   apt_get $SUDO apt-get update -qq >&2
 }
 
+# Bullet's configuration header picks its SSE code for x86 on macOS only (on
+# Linux it is never on); wasm SIMD with emscripten's SSE headers takes it too.
+# Without -msimd128 the header reads as before.
+simd_header() {
+  local from='#if (defined (__APPLE__) \&\& (!defined (BT_USE_DOUBLE_PRECISION)))'
+  local to='#if ((defined (__APPLE__) || defined (__wasm_simd128__)) \&\& (!defined (BT_USE_DOUBLE_PRECISION)))'
+  local arch='#if defined (__i386__) || defined (__x86_64__)$'
+  local arch_to='#if defined (__i386__) || defined (__x86_64__) || defined (__wasm_simd128__)'
+  [ "$(grep -c "^[[:space:]]*$from" "$1")" = 1 ] && [ "$(grep -c "^[[:space:]]*$arch" "$1")" -ge 1 ] || {
+    say "$1 is not laid out as this script expects (Bullet's SSE switch): update simd_header"
+    exit 1
+  }
+  # The first x86 test after the macOS one is its own.
+  sed -i -e "s/^\([[:space:]]*\)$from/\1$to/" \
+    -e "/__wasm_simd128__/,/__x86_64__/ s/^\([[:space:]]*\)$arch/\1$arch_to/" "$1"
+  [ "$(grep -c '__wasm_simd128__' "$1")" = 2 ] || { say "$1: the SSE switch was not patched"; exit 1; }
+}
+
+# build_bullet SOURCE BUILD FLAGS LIBDIR LOG
+build_bullet() {
+  emcmake cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS="$3" -DBUILD_SHARED_LIBS=OFF -DBUILD_EXTRAS=OFF \
+    -DBUILD_UNIT_TESTS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
+    -DBUILD_CPU_DEMOS=OFF -DBUILD_PYBULLET=OFF -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF \
+    -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF >"$5" 2>&1 || { tail -30 "$5" >&2; exit 1; }
+  cmake --build "$2" -j"$JOBS" --target BulletDynamics BulletCollision \
+    LinearMath >>"$5" 2>&1 || { tail -30 "$5" >&2; exit 1; }
+  mkdir -p "$4"
+  find "$2" -name 'lib*.a' -exec cp {} "$4/" \;
+}
+
 build_libraries() {
   local work=$OUT.building.$$
   rm -rf "$work"
@@ -117,15 +153,11 @@ build_libraries() {
     { tail -30 "$work/sdl.log" >&2; exit 1; }
 
   say "Bullet from $(basename "$bullet")"
-  emcmake cmake -S "$bullet" -B "$work/bullet-build" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS="$BULLET_WASM_FLAGS" -DBUILD_SHARED_LIBS=OFF -DBUILD_EXTRAS=OFF \
-    -DBUILD_UNIT_TESTS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
-    -DBUILD_CPU_DEMOS=OFF -DBUILD_PYBULLET=OFF -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF \
-    -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF >"$work/bullet.log" 2>&1 ||
-    { tail -30 "$work/bullet.log" >&2; exit 1; }
-  cmake --build "$work/bullet-build" -j"$JOBS" --target BulletDynamics BulletCollision \
-    LinearMath >>"$work/bullet.log" 2>&1 || { tail -30 "$work/bullet.log" >&2; exit 1; }
-  find "$work/bullet-build" -name 'lib*.a' -exec cp {} "$inst/lib/" \;
+  simd_header "$bullet/src/LinearMath/btScalar.h"
+  build_bullet "$bullet" "$work/bullet-build" "$BULLET_WASM_FLAGS" "$inst/lib" "$work/bullet.log"
+  say "Bullet for WebAssembly SIMD"
+  build_bullet "$bullet" "$work/bullet-simd-build" "$BULLET_SIMD_FLAGS" "$inst/lib/simd" \
+    "$work/bullet-simd.log"
   mkdir -p "$inst/include/bullet"
   (cd "$bullet/src" && find . -name '*.h' -exec cp --parents {} "$inst/include/bullet/" \;)
 
@@ -158,6 +190,7 @@ build_libraries() {
   {
     echo "emscripten $EM_V"
     echo "sources: $(basename "$sdl") $(basename "$bullet") $(basename "$imgui")"
+    echo "Bullet: lib/ plain, lib/simd/ for WebAssembly SIMD (its SSE code)"
     echo "built $(date -u +%FT%TZ) with $JOBS jobs"
   } >"$inst/MANIFEST"
   mkdir -p "$CACHE"

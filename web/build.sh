@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser version into build-web/site, ready for any static host:
 # installs the toolchain and builds the libraries once (web/build-deps.sh),
-# then the game's own sources with emscripten (build-web/program), draws the
+# then the game's own sources with emscripten (build-web/program, and a
+# build for WebAssembly SIMD in build-web-simd), draws the
 # icons with the desktop build's offscreen renderer, and publishes the site
 # (web/publish.js: hashed names, brotli and gzip copies, service worker,
 # manifest).
@@ -27,11 +28,25 @@ echo "web: building the page with the libraries in $DEPS" >&2
 mkdir -p build-web
 LAUNCHER=()
 command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSTILTS_WEB_DEPS="$DEPS" "${LAUNCHER[@]}" \
-  >build-web/build.log 2>&1 ||
-  { tail -30 build-web/build.log >&2; exit 1; }
-cmake --build build-web -j"$JOBS" --target stilts >>build-web/build.log 2>&1 ||
-  { grep -E 'error|Error' -A5 build-web/build.log | head -60 >&2; exit 1; }
+# Two builds of the program: build-web for every browser, build-web-simd for
+# those with WebAssembly SIMD (Bullet's vector code; the page picks it when the
+# browser can run it). Its program goes beside the other as stilts-simd.*.
+: >build-web/build.log
+for variant in plain simd; do
+  dir=build-web
+  simd=OFF
+  [ "$variant" = simd ] && dir=build-web-simd simd=ON
+  emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSTILTS_WEB_DEPS="$DEPS" \
+    -DSTILTS_WEB_SIMD=$simd "${LAUNCHER[@]}" >>build-web/build.log 2>&1 ||
+    { tail -30 build-web/build.log >&2; exit 1; }
+  cmake --build "$dir" -j"$JOBS" --target stilts >>build-web/build.log 2>&1 ||
+    { grep -E 'error|Error' -A5 build-web/build.log | head -60 >&2; exit 1; }
+done
+cp build-web-simd/program/stilts.js build-web/program/stilts-simd.js
+cp build-web-simd/program/stilts.wasm build-web/program/stilts-simd.wasm
+# Both read the same packed content; the page downloads it once.
+cmp -s build-web-simd/program/stilts.data build-web/program/stilts.data ||
+  { echo "web: the two builds packed different content (stilts.data)" >&2; exit 1; }
 
 # The icons come from a frame of the game: the desktop program draws it
 # offscreen (the build test.sh makes, or one of its own here).

@@ -4,7 +4,12 @@
 // icons are cut from a picture the game drew, and the page, the worker and the
 // manifest name this build's files.
 //   node web/publish.js PROGRAM_DIR SITE_DIR PICTURE.png [BUILD_SALT]
-// PROGRAM_DIR holds stilts.js, stilts.wasm and stilts.data; PICTURE.png is a
+// PROGRAM_DIR holds stilts.js, stilts.wasm and stilts.data, and may hold the
+// build for WebAssembly SIMD beside them (stilts-simd.js, stilts-simd.wasm):
+// then `names` and `sizes` name that build's program, the one a browser with
+// SIMD loads, and `plain` the program every other browser loads in its place
+// (the same keys, so the page and its worker take one or the other whole).
+// PICTURE.png is a
 // 540x960 frame of the game (stilts --headless --screenshot). BUILD_SALT
 // changes every name as a new build would (the browser test uses it).
 'use strict';
@@ -64,8 +69,27 @@ function publish(programDir, siteDir, picture, salt = '') {
     sizes[base] = bytes.length;
     return name;
   };
-  for (const f of ['stilts.js', 'stilts.wasm', 'stilts.data'])
-    put(f, fs.readFileSync(path.join(programDir, f)));
+  const read = (f) => fs.readFileSync(path.join(programDir, f));
+  const simd = fs.existsSync(path.join(programDir, 'stilts-simd.wasm'));
+  const plain = { names: {}, sizes: {} };
+  for (const f of ['stilts.js', 'stilts.wasm']) {
+    if (!simd) {
+      put(f, read(f));
+      continue;
+    }
+    // The key stays the program's own name; the file says which build it is.
+    const alt = f.replace('stilts.', 'stilts-simd.');
+    const bytes = read(alt);
+    const name = hashed(alt, bytes, salt);
+    fs.writeFileSync(path.join(siteDir, name), bytes);
+    names[f] = name;
+    sizes[f] = bytes.length;
+    const plainBytes = read(f);
+    plain.names[f] = hashed(f, plainBytes, salt);
+    plain.sizes[f] = plainBytes.length;
+    fs.writeFileSync(path.join(siteDir, plain.names[f]), plainBytes);
+  }
+  put('stilts.data', read('stilts.data'));
 
   // The icons: the character on its columns, from the game's own frame. The
   // maskable one shows more around it (launchers cut up to a fifth away).
@@ -99,8 +123,9 @@ function publish(programDir, siteDir, picture, salt = '') {
   put('manifest.webmanifest', Buffer.from(JSON.stringify(manifest, null, 1)));
 
   // The build is named after everything it holds.
-  const build = crypto.createHash('sha256').update(JSON.stringify(names)).digest('hex').slice(0, 12);
-  const files = { build, names, sizes };
+  const build = crypto.createHash('sha256').update(JSON.stringify([names, plain.names])).digest('hex')
+    .slice(0, 12);
+  const files = { build, names, sizes, plain };
   const here = path.dirname(__filename);
   const fill = (text) => text
     .replace(/__STILTS_FILES__/g, JSON.stringify(files))

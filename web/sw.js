@@ -5,8 +5,11 @@
 // takes over, then the old cache goes.
 'use strict';
 const FILES = __STILTS_FILES__;
+// The page registers the worker with its own finding (sw.js?simd=1 or 0), so
+// both take the same build of the program; the cache keeps only that one.
+const SIMD = new URL(self.location.href).searchParams.get('simd') !== '0';
 const CACHE = 'stilts-' + FILES.build;
-const ASSETS = Object.values(FILES.names);
+const ASSETS = Object.keys(FILES.names).map((base) => (!SIMD && FILES.plain.names[base]) || FILES.names[base]);
 
 self.addEventListener('install', (e) => {
   e.waitUntil((async () => {

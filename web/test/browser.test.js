@@ -624,13 +624,55 @@ test('after one visit the game starts and plays offline; a new build replaces th
     assert.deepEqual(cached.sort(), want, 'the new cache holds the new build, whole');
     await s.page.setOfflineMode(true);
     await go(s, '?lang=en');
-    const used = s.moved.urls.filter((u) => /stilts\.[0-9a-f]{12}\./.test(u)).map((u) => u.replace(/^sw:/, '').slice(1));
+    const used = s.moved.urls.filter((u) => /stilts(-simd)?\.[0-9a-f]{12}\./.test(u)).map((u) => u.replace(/^sw:/, '').slice(1));
     for (const name of Object.values(old.names))
       assert.ok(!used.includes(name) || Object.values(next.names).includes(name), 'an old file was used: ' + name);
     await s.page.setOfflineMode(false);
   } finally {
     copySite(SITE, root);
     fs.rmSync(fresh, { recursive: true, force: true });
+    await s.context.close();
+  }
+});
+
+test('a browser without WebAssembly SIMD loads the plain build, wins a level with it and keeps only it offline', async () => {
+  const files = siteFiles();
+  assert.ok(files.plain.names['stilts.wasm'] && files.plain.names['stilts.wasm'] !== files.names['stilts.wasm'],
+    'the site has both builds');
+  // Chromium has SIMD: the build for it is what the other tests run.
+  const simd = await open('?lang=en');
+  try {
+    assert.equal(await simd.page.evaluate(() => window.stiltsSimd), true);
+    assert.ok(simd.moved.urls.includes('/' + files.names['stilts.wasm']));
+    assert.ok(!simd.moved.urls.includes('/' + files.plain.names['stilts.wasm']), 'one build downloaded');
+  } finally {
+    await simd.context.close();
+  }
+  // A browser of before SIMD: no module with SIMD code validates.
+  const s = await open('?autoplay&level=1', {
+    before: (page) => page.evaluateOnNewDocument(() => { WebAssembly.validate = () => false; }),
+  });
+  try {
+    assert.equal(await s.page.evaluate(() => window.stiltsSimd), false);
+    for (const f of ['stilts.js', 'stilts.wasm'])
+      assert.ok(s.moved.urls.includes('/' + files.plain.names[f]), f + ' of the plain build: ' + s.moved.urls.join(' '));
+    assert.ok(!s.moved.urls.some((u) => u.includes('stilts-simd.')), 'nothing of the SIMD build: ' + s.moved.urls.join(' '));
+    const loaded = await s.page.evaluate(() => window.stiltsLoaded);
+    assert.equal(loaded, files.plain.sizes['stilts.js'] + files.plain.sizes['stilts.wasm'] + files.sizes['stilts.data'],
+      'the progress bar counted the plain build\'s bytes');
+    const won = await line(s, /^result: win level=1 /);
+    assert.match(won, /steps=[1-9]/);
+    await s.page.evaluate(() => navigator.serviceWorker.ready);
+    const cached = await s.page.evaluate(async (build) => {
+      const c = await caches.open('stilts-' + build);
+      return (await c.keys()).map((r) => new URL(r.url).pathname.slice(1));
+    }, files.build);
+    for (const f of ['stilts.js', 'stilts.wasm']) {
+      assert.ok(cached.includes(files.plain.names[f]), 'the worker keeps the plain ' + f);
+      assert.ok(!cached.includes(files.names[f]), 'the worker does not keep the SIMD ' + f);
+    }
+    assert.ok(cached.includes(files.names['stilts.data']));
+  } finally {
     await s.context.close();
   }
 });
