@@ -320,4 +320,39 @@ void BM_HeadlessPlaythrough(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessPlaythrough)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Each shipped level played whole by the bot, headless: how fast, and what
+// came of it (so builds can be checked to play alike: web/bench.sh --levels).
+void BM_WholeRun(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  stilts::app::RunResult r;
+  double seconds = 0;
+  for (auto _ : state) {
+    Options o = BaseOptions(level);
+    auto t0 = Clock::now();
+    r = stilts::app::HeadlessRunner::Play(o);
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["won"] = r.outcome == "win" ? 1 : 0;
+  state.counters["steps"] = r.steps;
+  state.counters["coins"] = r.coins;
+  state.counters["frames"] = static_cast<double>(r.frames);
+  state.counters["x_realtime_60fps"] =
+      static_cast<double>(r.frames) * static_cast<double>(state.iterations()) / 60.0 / seconds;
+}
+// Levels 00, 01, ... as far as the pack's track files go.
+int ShippedLevels() {
+  int n = 0;
+  auto track = [](int level) {
+    std::string name = std::to_string(level) + ".track";
+    return ContentDir() / "levels" / (level < 10 ? "0" + name : name);
+  };
+  while (fs::exists(track(n))) ++n;
+  return n;
+}
+BENCHMARK(BM_WholeRun)
+    ->ArgName("level")
+    ->DenseRange(0, std::max(0, ShippedLevels() - 1))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace

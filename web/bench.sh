@@ -6,6 +6,10 @@
 #                                     the page has (for WebAssembly SIMD and plain);
 #                                     default FILTER: the frame benchmark of the
 #                                     largest level
+#   web/bench.sh --levels             every shipped level played whole by the bot
+#                                     (BM_WholeRun) natively and in both builds:
+#                                     what came of each (won, steps, coins, frames)
+#                                     must be the same in all three, and how fast
 #   web/bench.sh --compare [FILTER]   also -Oz, -Os and -O3, each with and without
 #                                     link-time optimisation: the page's wasm size
 #                                     (raw and brotli) and the frame of each, and
@@ -14,8 +18,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 COMPARE=0
+LEVELS=0
 if [ "${1:-}" = "--compare" ]; then
   COMPARE=1
+  shift
+elif [ "${1:-}" = "--levels" ]; then
+  LEVELS=1
   shift
 fi
 FILTER=${1:-BM_FrameVsPhysicsStep/interleaved:0}
@@ -50,6 +58,36 @@ MEDIAN_JS='let t="";process.stdin.on("data",d=>t+=d).on("end",()=>{const b=JSON.
 median_us() {
   node --no-experimental-fetch "$1/bench/bench_stilts.js" "${ARGS[@]}" --benchmark_format=json | node -e "$MEDIAN_JS"
 }
+
+if [ $LEVELS -eq 1 ]; then
+  build_variant build-web-bench
+  build_variant build-web-bench-simd "$(sed -n 's/^STILTS_WEB_OPT:STRING=//p' build-web-bench/CMakeCache.txt)" \
+    "$(sed -n 's/^STILTS_WEB_LTO:BOOL=//p' build-web-bench/CMakeCache.txt)" ON
+  RUNS=(--benchmark_filter=BM_WholeRun --benchmark_format=json)
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+  build-bench/bench/bench_stilts "${RUNS[@]}" >"$out/native.json"
+  node --no-experimental-fetch build-web-bench/bench/bench_stilts.js "${RUNS[@]}" >"$out/plain.json"
+  node --no-experimental-fetch build-web-bench-simd/bench/bench_stilts.js "${RUNS[@]}" >"$out/simd.json"
+  node -e '
+    const fs = require("fs");
+    const read = (n) => JSON.parse(fs.readFileSync(process.argv[1] + "/" + n + ".json", "utf8")).benchmarks;
+    const [native, plain, simd] = ["native", "plain", "simd"].map(read);
+    const what = (b) => ["won", "steps", "coins", "frames"].map((k) => k + "=" + b[k]).join(" ");
+    let differ = 0;
+    console.log("level  native result                        x real time: native  plain  simd");
+    native.forEach((b, i) => {
+      const same = what(b) === what(plain[i]) && what(b) === what(simd[i]);
+      if (!same) ++differ;
+      const x = (r) => r.x_realtime_60fps.toFixed(0).padStart(6);
+      console.log(b.name.replace(/.*level:(\d+).*/, "$1").padStart(5) + "  " + what(b).padEnd(38) +
+        x(b) + " " + x(plain[i]) + " " + x(simd[i]) + (same ? "" : "  DIFFERS: plain " + what(plain[i]) +
+        ", simd " + what(simd[i])));
+    });
+    console.log(differ ? differ + " level(s) played differently" : "every level played alike in all three");
+    process.exit(differ ? 1 : 0);' "$out"
+  exit $?
+fi
 
 if [ $COMPARE -eq 0 ]; then
   build_variant build-web-bench
