@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/content/SceneFile.h"
 #include "platform/core/Runtime.h"
@@ -149,6 +152,97 @@ bool Overlap(const Footprint& a, const Footprint& b) {
   return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > kOverlapSlack &&
          std::min(a.z1, b.z1) - std::max(a.z0, b.z0) > kOverlapSlack;
 }
+
+// Footprints laid so far. A long track finds those near a new piece by the
+// square cells they cover, so a piece is held against the few sharing a cell
+// with it rather than every one before it (the square of the pieces); a short
+// one, like every shipped level, is cheaper to scan whole. A footprint too
+// wide for cells (or not finite) is held against every one, as each is against it.
+class FootprintGrid {
+ public:
+  explicit FootprintGrid(size_t pieces) : pieces_(pieces) { laid_.reserve(pieces); }
+
+  // The earliest footprint laid that f overlaps, or null.
+  const Footprint* FirstOverlap(Footprint f) const {
+    Span s;
+    if (!indexed_ || !Cells(f, s)) {
+      const Footprint* e = laid_.data();
+      for (const Footprint* end = e + laid_.size(); e != end; ++e)
+        if (Overlap(f, *e)) return e;
+      return nullptr;
+    }
+    uint32_t first = kNone;
+    auto look = [&](uint32_t i) {
+      if (i < first && Overlap(f, laid_[i])) first = i;
+    };
+    for (int64_t cz = s.z0; cz <= s.z1; ++cz)
+      for (int64_t cx = s.x0; cx <= s.x1; ++cx)
+        if (auto it = cells_.find(Key(cx, cz)); it != cells_.end())
+          for (uint32_t e = it->second; e != kNone; e = entries_[e].next) look(entries_[e].piece);
+    for (uint32_t i : wide_) look(i);
+    return first == kNone ? nullptr : &laid_[first];
+  }
+
+  void Add(const Footprint& f) {
+    laid_.push_back(f);
+    if (indexed_) {
+      Index(laid_.size() - 1);
+    } else if (laid_.size() == kIndexFrom) {
+      indexed_ = true;
+      cells_.reserve(pieces_ * 2);
+      entries_.reserve(pieces_ * 4);
+      for (size_t i = 0; i < laid_.size(); ++i) Index(i);
+    }
+  }
+
+ private:
+  // Where cells begin to pay for their upkeep (the shipped levels have under 80 pieces).
+  static constexpr size_t kIndexFrom = 128;
+  // Larger than a turn's corner, so most pieces fall in one to four cells.
+  static constexpr float kCell = 16;
+  static constexpr int64_t kMostCells = 1024;
+  static constexpr uint32_t kNone = UINT32_MAX;
+  struct Span {
+    int64_t x0, z0, x1, z1;
+  };
+  // The cells f covers: any ground two footprints share lies in a cell both cover.
+  static bool Cells(const Footprint& f, Span& s) {
+    for (float c : {f.x0, f.z0, f.x1, f.z1})
+      if (!(std::fabs(c) < 1e9f)) return false;
+    s = {static_cast<int64_t>(std::floor(f.x0 / kCell)),
+         static_cast<int64_t>(std::floor(f.z0 / kCell)),
+         static_cast<int64_t>(std::floor(f.x1 / kCell)),
+         static_cast<int64_t>(std::floor(f.z1 / kCell))};
+    return (s.x1 - s.x0 + 1) * (s.z1 - s.z0 + 1) <= kMostCells;
+  }
+  static uint64_t Key(int64_t cx, int64_t cz) {
+    return (static_cast<uint64_t>(cx) << 32) ^ static_cast<uint32_t>(cz);
+  }
+  void Index(size_t i) {
+    Span s;
+    if (!Cells(laid_[i], s)) {
+      wide_.push_back(static_cast<uint32_t>(i));
+      return;
+    }
+    for (int64_t cz = s.z0; cz <= s.z1; ++cz)
+      for (int64_t cx = s.x0; cx <= s.x1; ++cx) {
+        uint32_t& head = cells_.try_emplace(Key(cx, cz), kNone).first->second;
+        entries_.push_back({static_cast<uint32_t>(i), head});
+        head = static_cast<uint32_t>(entries_.size() - 1);
+      }
+  }
+
+  size_t pieces_;
+  std::vector<Footprint> laid_;
+  bool indexed_ = false;
+  // Each cell's footprints, a list through entries_ from its last one.
+  struct Entry {
+    uint32_t piece, next;
+  };
+  std::unordered_map<uint64_t, uint32_t> cells_;
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> wide_;
+};
 
 class Layout {
  public:
@@ -399,9 +493,8 @@ void TrackGenerator::CheckLayout(const TrackLevel& level, const std::string& sho
       }
     return f;
   };
-  std::vector<Footprint> laid;
-  laid.reserve(level.pieces.size() + 1);
-  laid.push_back(rect(-w, w, -kStartPad, 0, 0));
+  FootprintGrid laid(level.pieces.size() + 1);
+  laid.Add(rect(-w, w, -kStartPad, 0, 0));
   for (const TrackPiece& p : level.pieces) {
     Footprint f{};
     if (p.kind == PieceKind::Turn) {
@@ -419,17 +512,16 @@ void TrackGenerator::CheckLayout(const TrackLevel& level, const std::string& sho
       f = rect(-w, w, v, v + len, p.line);
       v += len;
     }
-    for (const Footprint& earlier : laid) {
-      if (!Overlap(f, earlier)) continue;
+    if (const Footprint* earlier = laid.FirstOverlap(f)) {
       const std::string what =
-          earlier.line ? "the piece of line " + std::to_string(earlier.line) : "the run-up";
+          earlier->line ? "the piece of line " + std::to_string(earlier->line) : "the run-up";
       throw platform::Error(
           shownAs + ":" + std::to_string(p.line) + ": " + TrackLevel::KindName(p.kind) +
           ": the track runs over itself here, onto " + what + " (a turn's corner takes " +
           std::to_string(static_cast<int>(std::ceil(r + w))) +
           " units each way; lay more road between turns so that no two pieces share ground)");
     }
-    laid.push_back(f);
+    laid.Add(f);
   }
 }
 

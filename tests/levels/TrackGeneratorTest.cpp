@@ -211,6 +211,10 @@ TEST(TrackGenerator, ALayoutThatRunsOverItselfIsRefusedAtTheLineWhereItDoes) {
        "road 10\nturn right\nroad 2\nturn right\nroad 2\nturn right\nroad 6\nstack yellow 2\n"
        "finish 3\n",
        "t.track:7: road: the track runs over itself here, onto the piece of line 1"},
+      {"a road back across the run-up and the first road names the earlier",
+       "road 2\nroad 2\nroad 2\nturn right\nroad 1\nturn right\nroad 1\nturn right\nroad 12\n"
+       "finish 3\n",
+       "t.track:9: road: the track runs over itself here, onto the run-up"},
       {"finish steps on an earlier road",
        "road 10\nturn right\nturn right\nroad 1\nturn right\nfinish 20\n",
        "t.track:6: finish: the track runs over itself here, onto the piece of line 1"},
