@@ -2,13 +2,15 @@
 // foot is a stack of simulated boxes whose parent moves every step; settled,
 // each step would teleport them, find every contact of the stack afresh and
 // solve it only to leave them where they were. Siblings that have all been
-// still for a while instead sleep together and move exactly with their parent:
-// Bullet neither collides them with each other nor solves them. Their contacts
-// with everything else are still found, and the group wakes as soon as what it
-// stands on or touches changes, a member is moved on its own, is woken, leaves,
-// or another simulated body joins the parent.
+// still for a while, standing on something, instead sleep together and move
+// exactly with their parent: Bullet neither collides them with each other nor
+// solves them. Their contacts with everything else are still found, and the
+// group wakes as soon as what it stands on or touches changes, a member is
+// moved on its own, is woken, leaves, or another simulated body joins the
+// parent.
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/physics/PhysicsWorldImpl.h"
 
@@ -186,24 +188,78 @@ void PhysicsWorld::Impl::SettleCarried() {
     for (BodyEntry* m : g.members) {
       m->carried = g.id;
       m->body->setUserIndex(g.id);
-      m->body->setLinearVelocity(btVector3(0, 0, 0));
-      m->body->setAngularVelocity(btVector3(0, 0, 0));
-      m->body->clearForces();
-      // Out of Bullet's islands, solver and integration; only a wake brings it back.
-      m->body->forceActivationState(DISABLE_SIMULATION);
     }
   }
   if (nextCarriedId == firstNew) return;
   // The new groups' contacts with the rest of the world, as they fall asleep.
   MeasureSupport();
+  MeasureRest(firstNew);
   for (CarriedGroup& g : carriedGroups) {
     if (g.id < firstNew) continue;
+    if (!Resting(g)) {
+      // Not a group after all: what these stood on was taken away, or the
+      // parent carried them off it, as they reached the count.
+      for (BodyEntry* m : g.members) {
+        m->carried = 0;
+        m->stillSteps = 0;
+        m->body->setUserIndex(0);
+      }
+      g.members.clear();
+      g.id = 0;
+      g.parent = nullptr;
+      continue;
+    }
     for (BodyEntry* m : g.members) {
+      m->body->setLinearVelocity(btVector3(0, 0, 0));
+      m->body->setAngularVelocity(btVector3(0, 0, 0));
+      m->body->clearForces();
+      // Out of Bullet's islands, solver and integration; only a wake brings it back.
+      m->body->forceActivationState(DISABLE_SIMULATION);
       m->supportTouch = m->touchNow;
       m->supportDepth = m->depthNow;
       m->stillSteps = 0;
     }
   }
+}
+
+// For the members of the groups from firstNew on: whether each touches
+// anything, and whether it touches anything but the members of those groups.
+void PhysicsWorld::Impl::MeasureRest(int firstNew) {
+  for (CarriedGroup& g : carriedGroups)
+    if (g.id >= firstNew)
+      for (BodyEntry* m : g.members) m->touchAny = m->touchFirm = false;
+  for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+    const btPersistentManifold* pm = dispatcher.getManifoldByIndexInternal(i);
+    bool touching = false;
+    for (int k = 0; k < pm->getNumContacts() && !touching; ++k)
+      touching = pm->getContactPoint(k).getDistance() < kTouching;
+    if (!touching) continue;
+    const btCollisionObject* a = pm->getBody0();
+    const btCollisionObject* b = pm->getBody1();
+    for (const auto& [o, other] : {std::pair{a, b}, std::pair{b, a}}) {
+      if (o->getUserIndex() < firstNew) continue;
+      if (BodyEntry* e = BodyOf(o)) {
+        e->touchAny = true;
+        e->touchFirm = e->touchFirm || other->getUserIndex() < firstNew;
+      }
+    }
+  }
+}
+
+// Below its thresholds is not yet at rest: a body whose support went (taken
+// away, or left behind by the parent's move) is that slow for its first steps
+// of falling, and carried asleep it would hang in the air. A group at rest
+// stands on something that is not falling asleep with it (columns side by side
+// lean on each other), and each member that gravity pulls touches something.
+bool PhysicsWorld::Impl::Resting(const CarriedGroup& g) {
+  bool standsOnSomething = false, pulled = false;
+  for (const BodyEntry* m : g.members) {
+    standsOnSomething = standsOnSomething || m->touchFirm;
+    const bool falls = m->body->getGravity().length2() > 0;
+    pulled = pulled || falls;
+    if (falls && !m->touchAny) return false;
+  }
+  return standsOnSomething || !pulled;
 }
 
 }  // namespace platform

@@ -180,13 +180,15 @@ struct PhysicsWorld::BodyEntry {
   size_t arrivalSlot = 0;  // place plus one kept in the arrival queue (ReserveArrival)
   // Rest: the node's local placement after the last step, steps it has been
   // still, and while carried asleep by its parent, its group (also Bullet's user
-  // index) and what it touched outside the group when it fell asleep.
+  // index) and what it touched outside the group when it fell asleep
+  // (touchAny, touchFirm: whether, as its group was being formed, it touched
+  // anything, and anything outside the groups forming in that step).
   const Node* restParent = nullptr;
   Vec3 restLocalPosition{};
   Quat restLocalRotation{};
   uint32_t stillSteps = 0;
   int carried = 0;
-  bool supportTouch = false, touchNow = false;
+  bool supportTouch = false, touchNow = false, touchAny = false, touchFirm = false;
   float supportDepth = 0, depthNow = 0;
 
   Vec3 Offset() const { return collider ? collider->offset : Vec3{}; }
@@ -530,6 +532,8 @@ struct PhysicsWorld::Impl {
   // After a step: groups whose support changed wake; still siblings fall asleep.
   void SettleCarried();
   void MeasureSupport();
+  void MeasureRest(int firstNew);
+  static bool Resting(const bullet::CarriedGroup& g);
   NodeWatch* WatchOfNode(const Node* n) const;
 
   // --- trigger overlaps (PhysicsTriggers.cpp)

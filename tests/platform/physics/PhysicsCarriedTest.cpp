@@ -13,22 +13,35 @@ using stilts::test::PhysicsTestScene;
 namespace {
 
 // A column node with three simulated cubes stacked on the floor and a
-// kinematic trigger beside them (the foot), as the game builds its columns.
+// kinematic trigger beside them (the foot), as the game builds its columns;
+// with a twin, the other foot's column stands against it (legs together).
 struct Column : PhysicsTestScene {
   Node* column = nullptr;
-  std::vector<Node*> cubes;
+  Node* twin = nullptr;
+  std::vector<Node*> cubes, twinCubes;
 
-  Column() {
+  explicit Column(bool withTwin = false) {
     Floor(0, {40, 1, 40});
-    column = scene.CreateNode("Column");
-    for (int i = 0; i < 3; ++i) {
-      Node* c = Cube("Cube" + std::to_string(i), {0, 0.5f * static_cast<float>(i), 0},
-                     BodyKind::Dynamic, false, column);
-      c->GetComponent<Rigidbody>()->freezeRotation = true;
-      cubes.push_back(c);
-    }
-    Cube("Foot", {0, 0.25f, 0}, BodyKind::Kinematic, true, column);
+    column = Build("Column", 0, cubes);
+    if (withTwin) twin = Build("Twin", 0.5f, twinCubes);
     h.Start();
+  }
+  Node* Build(const std::string& name, float z, std::vector<Node*>& out) {
+    Node* n = scene.CreateNode(name);
+    n->SetPosition({0, 0, z});
+    for (int i = 0; i < 3; ++i) {
+      Node* c = Cube(name + "Cube" + std::to_string(i), {0, 0.5f * static_cast<float>(i), z},
+                     BodyKind::Dynamic, false, n);
+      c->GetComponent<Rigidbody>()->freezeRotation = true;
+      out.push_back(c);
+    }
+    Cube(name + "Foot", {0, 0.25f, z}, BodyKind::Kinematic, true, n);
+    return n;
+  }
+  // Moves the column, and its twin beside it.
+  void MoveBy(float x) {
+    for (Node* n : {column, twin})
+      if (n) n->SetPosition(n->Position() + Vec3{x, 0, 0});
   }
   Rigidbody* Body(int i) const { return cubes[static_cast<size_t>(i)]->GetComponent<Rigidbody>(); }
   int CarriedCount() {
@@ -39,8 +52,7 @@ struct Column : PhysicsTestScene {
   // The column walks along x, one step of its own each frame.
   void Walk(int frames, float perFrame = 0.08f) {
     for (int f = 0; f < frames; ++f) {
-      Vec3 p = column->Position();
-      column->SetPosition({p.x + perFrame, p.y, p.z});
+      MoveBy(perFrame);
       h.Step();
     }
   }
@@ -132,6 +144,49 @@ TEST(PhysicsCarriedTest, AWokenStackIsSimulatedAgain) {
     EXPECT_NEAR(s.cubes[2]->Position().y, 0.5f, 0.02f);
     s.Walk(60);
     EXPECT_EQ(s.CarriedCount(), 2) << "settled again, the two left sleep again";
+  }
+}
+
+// A wall takes the bottom cubes out of walking columns and leaves them where
+// they stood; the cubes above rest on them until the columns walk on. The
+// columns move once a frame, after the frame's fixed steps, so the longer the
+// frames, the more steps those cubes rest before they are carried off into
+// the air. Whatever the frames (steady, or as a busy machine gives them), and
+// for a column alone or two side by side, they fall to the floor; they do not
+// hang where the cubes under them were.
+TEST(PhysicsCarriedTest, CubesCarriedOffWhatTheyRestedOnFallWhateverTheFrames) {
+  const float kSpeed = 5;  // the runner's
+  const std::vector<std::vector<float>> frames = {{1 / 60.0f},
+                                                  {1 / 30.0f},
+                                                  {0.05f},
+                                                  {0.1f},
+                                                  {0.09f, 0.1f, 0.02f},
+                                                  {0.1f, 0.015f},
+                                                  {0.08f, 0.1f, 0.1f, 0.016f},
+                                                  {0.07f, 0.12f, 0.03f}};
+  for (bool twin : {false, true}) {
+    for (const std::vector<float>& pattern : frames) {
+      std::string name;
+      for (float f : pattern) name += std::to_string(f) + " ";
+      SCOPED_TRACE((twin ? "two columns, frames of " : "one column, frames of ") + name + "s");
+      Column s(twin);
+      s.Walk(40);
+      ASSERT_EQ(s.CarriedCount(), 3);
+      s.cubes[0]->SetParent(nullptr);
+      if (twin) s.twinCubes[0]->SetParent(nullptr);
+      size_t i = 0;
+      for (float t = 0; t < 1.5f; ++i) {
+        const float dt = pattern[i % pattern.size()];
+        s.h.Step(1, dt);
+        s.MoveBy(kSpeed * dt);
+        t += dt;
+      }
+      for (const std::vector<Node*>* c : {&s.cubes, &s.twinCubes}) {
+        if (c->empty()) continue;
+        EXPECT_NEAR((*c)[1]->Position().y, 0.0f, 0.02f) << "the lower one stands on the floor";
+        EXPECT_NEAR((*c)[2]->Position().y, 0.5f, 0.02f);
+      }
+    }
   }
 }
 
