@@ -8,7 +8,9 @@ const FILES = __STILTS_FILES__;
 // The page registers the worker with its own finding (sw.js?simd=1 or 0), so
 // both take the same build of the program; the cache keeps only that one.
 const SIMD = new URL(self.location.href).searchParams.get('simd') !== '0';
-const CACHE = 'stilts-' + FILES.build;
+// A browser that gains SIMD (an update) takes the other build whole, in a
+// cache of its own; the old one goes on activation as an old build's does.
+const CACHE = 'stilts-' + FILES.build + (SIMD ? '' : '-plain');
 const ASSETS = Object.keys(FILES.names).map((base) => (!SIMD && FILES.plain.names[base]) || FILES.names[base]);
 
 self.addEventListener('install', (e) => {

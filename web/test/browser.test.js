@@ -663,10 +663,12 @@ test('a browser without WebAssembly SIMD loads the plain build, wins a level wit
     const won = await line(s, /^result: win level=1 /);
     assert.match(won, /steps=[1-9]/);
     await s.page.evaluate(() => navigator.serviceWorker.ready);
-    const cached = await s.page.evaluate(async (build) => {
-      const c = await caches.open('stilts-' + build);
-      return (await c.keys()).map((r) => new URL(r.url).pathname.slice(1));
-    }, files.build);
+    const { keys, cached } = await s.page.evaluate(async () => {
+      const all = await caches.keys();
+      const c = all.length ? await caches.open(all[0]) : null;
+      return { keys: all, cached: c ? (await c.keys()).map((r) => new URL(r.url).pathname.slice(1)) : [] };
+    });
+    assert.deepEqual(keys, ['stilts-' + files.build + '-plain'], 'one cache, of the plain build');
     for (const f of ['stilts.js', 'stilts.wasm']) {
       assert.ok(cached.includes(files.plain.names[f]), 'the worker keeps the plain ' + f);
       assert.ok(!cached.includes(files.names[f]), 'the worker does not keep the SIMD ' + f);
