@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BuiltProgram.h"
 #include "app/ShippedContent.h"
 #include "support/PrivateMount.h"
 #include "support/ScratchDir.h"
@@ -29,15 +30,11 @@ extern char** environ;
 namespace {
 
 using stilts::app::test::ContentDir;
-
+using stilts::app::test::Program;
 using stilts::test::LinesOf;
 using stilts::test::ReadText;
 
 namespace fs = std::filesystem;
-
-fs::path Program() {
-  return fs::read_symlink("/proc/self/exe").parent_path() / "stilts";
-}
 
 struct Exit {
   bool exited = false;  // false: ended by a signal

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "HeadlessOptions.h"
+#include "app/BuiltProgram.h"
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "platform/services/AtomicFile.h"
@@ -33,14 +34,11 @@ extern char** environ;
 
 namespace {
 
+using stilts::app::test::Program;
 using stilts::test::LinesOf;
 using stilts::test::ReadText;
 
 namespace fs = std::filesystem;
-
-fs::path Program() {
-  return fs::read_symlink("/proc/self/exe").parent_path() / "stilts";
-}
 
 struct Exit {
   int code = -1;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "HeadlessOptions.h"
+#include "app/BuiltProgram.h"
 #include "app/HeadlessRunner.h"
 #include "platform/audio/WavFile.h"
 #include "support/AudioMeasure.h"
@@ -39,11 +40,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using stilts::app::test::Program;
 
-fs::path Program() {
-  return fs::read_symlink("/proc/self/exe").parent_path() / "stilts";
-}
+namespace fs = std::filesystem;
 
 struct Outcome {
   int code = -1;
