@@ -157,12 +157,25 @@ async function touch(s, type, points) {
   });
 }
 
+// Waits n frames of the page's own animation loop (the game draws in them);
+// returns the game's frame count after them.
 async function frames(s, n) {
-  // n frames of the page's own animation loop (the game draws in them).
-  await s.page.evaluate((k) => new Promise((done) => {
-    const step = () => (--k <= 0 ? done() : requestAnimationFrame(step));
+  return s.page.evaluate((k) => new Promise((done) => {
+    const step = () => (--k <= 0 ? done(Module.stiltsFrame) : requestAnimationFrame(step));
     requestAnimationFrame(step);
   }), n);
+}
+
+// A touch moving along a path of n steps, one step a game frame: place(k)
+// gives the touch points of step k. The steps follow the game's frame count,
+// not the test's pace: on a busy machine one round trip to the page can take
+// frames, and the path skips ahead instead of lasting longer in the game.
+async function along(s, n, place) {
+  const f0 = await s.page.evaluate(() => Module.stiltsFrame);
+  for (let k = 0; k < n;) {
+    k = Math.min(n, Math.max(k + 1, (await frames(s, 1)) - f0));
+    await touch(s, 'touchMove', place(k));
+  }
 }
 
 async function shot(s) {
@@ -270,16 +283,15 @@ test('any address starts the game; a level in it plays without being stored; a w
   }
 });
 
-// A drag right of `by` CSS pixels (and `up`), in ten moves, then held.
+// A drag right of `by` CSS pixels (and `up`) over ten game frames, then held:
+// over on any machine long before the first wall.
 async function dragRight(s, by, up = 0) {
   const rect = await screen(s);
   const from = at(rect, 150, 760);
   await touch(s, 'touchStart', [{ ...from, id: 1 }]);
   await frames(s, 2);
-  for (let i = 1; i <= 10; ++i) {
-    await touch(s, 'touchMove', [{ x: from.x + (i * by) / 10, y: from.y - (i * up) / 10, id: 1 }]);
-    await frames(s, 1);
-  }
+  await along(s, 10, (k) => [{ x: from.x + (k * by) / 10, y: from.y - (k * up) / 10, id: 1 }]);
+  await frames(s, 1);
   return { x: from.x + by, y: from.y - up, id: 1 };
 }
 
@@ -309,10 +321,8 @@ test('a sideways drag spreads the legs as far on every density; upward travel an
         const rect = await screen(s);
         const other = at(rect, 450, 400);
         await touch(s, 'touchStart', [held, { ...other, id: 2 }]);
-        for (let i = 1; i <= 8; ++i) {
-          await touch(s, 'touchMove', [held, { x: other.x - i * 30, y: other.y, id: 2 }]);
-          await frames(s, 1);
-        }
+        await along(s, 8, (k) => [held, { x: other.x - k * 30, y: other.y, id: 2 }]);
+        await frames(s, 1);
         await touch(s, 'touchEnd', [held]);
       }
       await line(s, /GameOver|GamePass/);
@@ -455,7 +465,7 @@ test('every failure to start is said on the page, in the player\'s language', as
   const lost = await open('?lang=en');
   try {
     await lost.page.evaluate(() => document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context').loseContext());
-    await lost.page.waitForFunction(() => window.stiltsFailure === 'lost', { timeout: 10000 });
+    await lost.page.waitForFunction(() => window.stiltsFailure === 'lost', { timeout: 30000 });
     assert.match((await covers(lost)).failed, /graphics stopped/);
   } finally {
     await lost.context.close();
@@ -701,11 +711,18 @@ test('a hidden page stops the game and its sound; back, it waits for a tap', asy
       Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
       document.dispatchEvent(new Event('visibilitychange'));
     }, on);
+    // The context stops and starts on its own time: waited for, not assumed done in a few frames.
+    // (A wait that runs out is told by the assertion after it.)
+    const sound = (running) => s.page.waitForFunction((on) => {
+      const ctx = Module.SDL2 && Module.SDL2.audioContext;
+      return (ctx ? ctx.state : 'none') === 'running' ? on : !on;
+    }, { timeout: 30000 }, running).catch(() => {});
     await hidden(true);
     await frames(s, 5);
     const f0 = await s.page.evaluate(() => Module.stiltsFrame);
     await new Promise((r) => setTimeout(r, 1500));
     assert.equal(await s.page.evaluate(() => Module.stiltsFrame), f0, 'no game frame while hidden');
+    await sound(false);
     assert.notEqual(await audio(), 'running', 'the sound is stopped');
     await hidden(false);
     await frames(s, 30);
@@ -717,6 +734,7 @@ test('a hidden page stops the game and its sound; back, it waits for a tap', asy
     await frames(s, 30);
     assert.ok(await s.page.evaluate(() => Module.stiltsFrame) > f0 + 10, 'the tap resumes it');
     assert.equal((await covers(s)).paused, null);
+    await sound(true);
     assert.equal(await audio(), 'running', 'and the sound');
     // The host's hook for whatever else makes sound.
     const told = await s.page.evaluate(() => {
@@ -756,18 +774,28 @@ test('the page plays the music and the effects through the one mixer', async () 
     await frames(s, 10);
     const rect = await screen(s);
     const p = at(rect, 270, 760);
+    const tapped = await s.page.evaluate(() => Module.stiltsFrame);
     await s.page.touchscreen.tap(p.x, p.y);
     await frames(s, 30);
     // The page has no threads: the scores are made a few milliseconds a
-    // frame, and the music starts once its piece is made.
-    let heard = await listen();
-    let waits = 0;
-    for (; waits < 60 && heard.voices < 1; ++waits) heard = await listen();
-    console.log('the page\'s sound (' + waits + ' more listens for the music): ' + JSON.stringify(heard));
-    assert.equal(heard.state, 'running');
-    assert.ok(heard.voices >= 1, 'the music plays in the mixer: ' + JSON.stringify(heard));
-    assert.ok(heard.peak > 0.02, 'and reaches the speakers: ' + JSON.stringify(heard));
-    assert.ok(heard.peak <= 0.8, 'under the limiter\'s ceiling: ' + JSON.stringify(heard));
+    // frame, and the music starts once its piece is made: on a busy machine
+    // that is many frames, so the wait is for the mixer itself.
+    const playing = await s.page.waitForFunction(() => Module._stilts_audio_voices() >= 1 && Module.stiltsFrame,
+      { timeout: 120000, polling: 200 }).then((h) => h.jsonValue(), () => null);
+    // The page's mixer runs in the page's own thread: a busy machine may leave
+    // a listen's window silent, so a few listens; none may pass the ceiling.
+    const heard = [];
+    do {
+      heard.push(await listen());
+    } while (heard.length < 20 && heard[heard.length - 1].peak <= 0.02);
+    const last = heard[heard.length - 1];
+    const peaks = heard.map((h) => h.peak.toFixed(3)).join(' ');
+    console.log('# the page\'s sound: music ' + (playing ? 'after ' + (playing - tapped) + ' frames' : 'not heard') +
+      ', peaks ' + peaks + ': ' + JSON.stringify(last));
+    assert.equal(last.state, 'running');
+    assert.ok(playing, 'the music plays in the mixer: ' + JSON.stringify(last));
+    assert.ok(last.peak > 0.02, 'and reaches the speakers: ' + peaks);
+    assert.ok(heard.every((h) => h.peak <= 0.8), 'under the limiter\'s ceiling: ' + peaks);
   } finally {
     await s.context.close();
   }
@@ -803,7 +831,8 @@ test('a phone held sideways is asked to turn; upright, the targets are at least 
     const upright = { width: 360, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
     const sideways = { width: 740, height: 360, isMobile: true, hasTouch: true, deviceScaleFactor: 2, isLandscape: true };
     await s.page.setViewport(upright);
-    await s.page.waitForFunction(() => Module.stiltsFrame > 5, { timeout: 30000 });
+    // The first frames build the level: as long as a first visit's start.
+    await s.page.waitForFunction(() => Module.stiltsFrame > 5, { timeout: 90000 });
     assert.deepEqual(await covers(s), { loading: null, failed: null, elsewhere: null, paused: null, turn: null },
       'upright, the game starts: nothing over it');
     // Every button of the start screen and of the settings panel, on a 360 wide phone.

@@ -36,12 +36,18 @@ test.after(() => {
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
-// Sends raw bytes, returns everything the server sent before it closed (or 3 s passed).
+// Sends raw bytes, returns everything the server sent before it closed. The
+// server answers or closes every request; one it leaves open (or a machine so
+// busy it cannot answer in a minute) fails, rather than pass as "closed
+// without a word".
 function raw(bytes) {
-  return new Promise((done) => {
+  return new Promise((done, fail) => {
     const chunks = [];
     const s = net.connect(port, '127.0.0.1', () => s.write(bytes));
-    const timer = setTimeout(() => s.destroy(), 3000);
+    const timer = setTimeout(() => {
+      s.destroy();
+      fail(new Error('no answer and not closed in 60 s: ' + JSON.stringify(String(bytes).slice(0, 60))));
+    }, 60000);
     s.on('data', (d) => chunks.push(d));
     s.on('error', () => {});
     s.on('close', () => {
