@@ -16,6 +16,7 @@
 #include "app/GameSession.h"
 #include "app/HeadlessRunner.h"
 #include "app/Options.h"
+#include "app/ShippedContent.h"
 #include "game/BlockData.h"
 #include "platform/core/Node.h"
 #include "platform/core/Runtime.h"
@@ -32,10 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-fs::path ContentDir() {
-  if (const char* env = std::getenv("STILTS_CONTENT_DIR"); env && *env) return env;
-  return STILTS_CONTENT_DIR;
-}
+using stilts::app::test::ContentDir;
 
 fs::path ScratchDir(const std::string& what) {
   fs::path p =
@@ -339,19 +337,11 @@ void BM_WholeRun(benchmark::State& state) {
   state.counters["x_realtime_60fps"] =
       static_cast<double>(r.frames) * static_cast<double>(state.iterations()) / 60.0 / seconds;
 }
-// Levels 00, 01, ... as far as the pack's track files go.
-int ShippedLevels() {
-  int n = 0;
-  auto track = [](int level) {
-    std::string name = std::to_string(level) + ".track";
-    return ContentDir() / "levels" / (level < 10 ? "0" + name : name);
-  };
-  while (fs::exists(track(n))) ++n;
-  return n;
-}
 BENCHMARK(BM_WholeRun)
     ->ArgName("level")
-    ->DenseRange(0, std::max(0, ShippedLevels() - 1))
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (int level : stilts::app::test::ShippedLevels()) b->Arg(level);
+    })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -17,6 +17,7 @@
 #include "app/AutoplayBot.h"
 #include "app/GameSession.h"
 #include "app/Options.h"
+#include "app/ShippedContent.h"
 #include "app/gfx/Renderer.h"
 #include "app/gfx/Window.h"
 
@@ -30,10 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 54, kHeight = 96;
 
-fs::path ContentDir() {
-  if (const char* env = std::getenv("STILTS_CONTENT_DIR"); env && *env) return env;
-  return STILTS_CONTENT_DIR;
-}
+using stilts::app::test::ContentDir;
 
 // The same generated track as the game benchmarks (and scripts/scale-content.sh).
 fs::path GeneratedContent(int cubes) {

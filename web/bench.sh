@@ -40,12 +40,11 @@ export STILTS_CONTENT_DIR=$PWD/content
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSTILTS_BUILD_TESTS=OFF "${LAUNCHER[@]}" >/dev/null
 cmake --build build-bench -j"$JOBS" --target bench_stilts >/dev/null
 
-# Builds one variant (DIR [OPT LTO [SIMD]]; none: the build's defaults): the
-# benchmark and the page's program.
+# Builds one variant (DIR [OPT LTO]; none: the build's defaults; SIMD=ON for
+# the build for WebAssembly SIMD): the benchmark and the page's program.
 build_variant() {
-  local flags=()
-  [ -n "${2:-}" ] && flags=(-DSTILTS_WEB_OPT="$2" -DSTILTS_WEB_LTO="$3")
-  [ -n "${4:-}" ] && flags+=(-DSTILTS_WEB_SIMD="$4")
+  local flags=(-DSTILTS_WEB_SIMD="${SIMD:-OFF}")
+  [ -n "${2:-}" ] && flags+=(-DSTILTS_WEB_OPT="$2" -DSTILTS_WEB_LTO="$3")
   emcmake cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release -DSTILTS_WEB_DEPS="$DEPS" \
     -DSTILTS_WEB_BENCHMARK="$BENCH" "${flags[@]}" "${LAUNCHER[@]}" >/dev/null
   cmake --build "$1" -j"$JOBS" --target bench_stilts stilts >/dev/null
@@ -59,10 +58,14 @@ median_us() {
   node --no-experimental-fetch "$1/bench/bench_stilts.js" "${ARGS[@]}" --benchmark_format=json | node -e "$MEDIAN_JS"
 }
 
-if [ $LEVELS -eq 1 ]; then
+# The page's two builds as it ships them: plain, and for WebAssembly SIMD.
+build_page_builds() {
   build_variant build-web-bench
-  build_variant build-web-bench-simd "$(sed -n 's/^STILTS_WEB_OPT:STRING=//p' build-web-bench/CMakeCache.txt)" \
-    "$(sed -n 's/^STILTS_WEB_LTO:BOOL=//p' build-web-bench/CMakeCache.txt)" ON
+  SIMD=ON build_variant build-web-bench-simd
+}
+
+if [ $LEVELS -eq 1 ]; then
+  build_page_builds
   RUNS=(--benchmark_filter=BM_WholeRun --benchmark_format=json)
   out=$(mktemp -d)
   trap 'rm -rf "$out"' EXIT
@@ -90,9 +93,7 @@ if [ $LEVELS -eq 1 ]; then
 fi
 
 if [ $COMPARE -eq 0 ]; then
-  build_variant build-web-bench
-  build_variant build-web-bench-simd "$(sed -n 's/^STILTS_WEB_OPT:STRING=//p' build-web-bench/CMakeCache.txt)" \
-    "$(sed -n 's/^STILTS_WEB_LTO:BOOL=//p' build-web-bench/CMakeCache.txt)" ON
+  build_page_builds
   echo "== native"
   build-bench/bench/bench_stilts "${ARGS[@]}"
   # node's own fetch breaks this emscripten's loader.

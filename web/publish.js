@@ -62,16 +62,18 @@ function publish(programDir, siteDir, picture, salt = '') {
   fs.mkdirSync(siteDir, { recursive: true });
   const names = {};
   const sizes = {};
-  const put = (base, bytes) => {
-    const name = hashed(base, bytes, salt);
+  const plain = { names: {}, sizes: {} };
+  // Writes bytes under file's hashed name, listed as base in the site's lists
+  // (or the plain build's).
+  const put = (base, bytes, into = { names, sizes }, file = base) => {
+    const name = hashed(file, bytes, salt);
     fs.writeFileSync(path.join(siteDir, name), bytes);
-    names[base] = name;
-    sizes[base] = bytes.length;
+    into.names[base] = name;
+    into.sizes[base] = bytes.length;
     return name;
   };
   const read = (f) => fs.readFileSync(path.join(programDir, f));
   const simd = fs.existsSync(path.join(programDir, 'stilts-simd.wasm'));
-  const plain = { names: {}, sizes: {} };
   for (const f of ['stilts.js', 'stilts.wasm']) {
     if (!simd) {
       put(f, read(f));
@@ -79,15 +81,8 @@ function publish(programDir, siteDir, picture, salt = '') {
     }
     // The key stays the program's own name; the file says which build it is.
     const alt = f.replace('stilts.', 'stilts-simd.');
-    const bytes = read(alt);
-    const name = hashed(alt, bytes, salt);
-    fs.writeFileSync(path.join(siteDir, name), bytes);
-    names[f] = name;
-    sizes[f] = bytes.length;
-    const plainBytes = read(f);
-    plain.names[f] = hashed(f, plainBytes, salt);
-    plain.sizes[f] = plainBytes.length;
-    fs.writeFileSync(path.join(siteDir, plain.names[f]), plainBytes);
+    put(f, read(alt), { names, sizes }, alt);
+    put(f, read(f), plain);
   }
   put('stilts.data', read('stilts.data'));
 

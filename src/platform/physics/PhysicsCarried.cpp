@@ -75,13 +75,10 @@ void PhysicsWorld::Impl::Release(BodyEntry& m) {
   teleported.push_back(&m);
 }
 
-// The slot and its storage are kept for the next group.
 void PhysicsWorld::Impl::WakeGroup(size_t index) {
   CarriedGroup& g = carriedGroups[index];
   for (BodyEntry* m : g.members) Release(*m);
-  g.members.clear();
-  g.id = 0;
-  g.parent = nullptr;
+  g.Clear();
 }
 
 void PhysicsWorld::Impl::CheckCarriedGroups() {
@@ -204,9 +201,7 @@ void PhysicsWorld::Impl::SettleCarried() {
         m->stillSteps = 0;
         m->body->setUserIndex(0);
       }
-      g.members.clear();
-      g.id = 0;
-      g.parent = nullptr;
+      g.Clear();
       continue;
     }
     for (BodyEntry* m : g.members) {

@@ -319,6 +319,13 @@ struct CarriedGroup {
   int id = 0;
   const Node* parent = nullptr;
   std::vector<PhysicsWorld::BodyEntry*> members;
+
+  // An empty slot, its storage kept for the next group.
+  void Clear() {
+    members.clear();
+    id = 0;
+    parent = nullptr;
+  }
 };
 
 }  // namespace bullet
@@ -348,7 +355,7 @@ class EntryPool {
 
   Ptr Make() {
     if (free_.empty()) {
-      // Left unwritten (not value-initialised): pages are touched as entries come.
+      // Left unwritten (not value-initialised); its pages mapped in one go.
       auto& block = blocks_.emplace_back(new Slot[kBlock]);
       Prefault(block.get(), sizeof(Slot) * kBlock);
       // Handed out from the front of the block.
